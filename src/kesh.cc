@@ -1,0 +1,313 @@
+// Process entry: start-up, the loop driver, the end of the process.
+#include "kesh.h"
+
+#include <js/Array.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/SourceText.h>
+#include <uv.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "async_wrap.h"
+#include "binding.h"
+#include "engine.h"
+#include "env.h"
+#include "errors.h"
+#include "natives.h"
+#include "options.h"
+#include "runtime.h"
+#include "util.h"
+
+namespace kesh {
+
+namespace {
+
+int exit_code = 0;
+volatile sig_atomic_t early_debug_signal = 0;
+uv_async_t dispatch_debug_messages_async;
+
+struct AtExitEntry {
+  void (*fn)(void*);
+  void* arg;
+  AtExitEntry* next;
+};
+AtExitEntry* at_exit_functions = nullptr;
+
+void RunAtExit() {
+  AtExitEntry* entry = at_exit_functions;
+  at_exit_functions = nullptr;
+  while (entry) {
+    AtExitEntry* next = entry->next;
+    entry->fn(entry->arg);
+    delete entry;
+    entry = next;
+  }
+}
+
+void RegisterSignalHandler(int signal, void (*handler)(int), bool reset_handler) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_flags = reset_handler ? SA_RESETHAND : 0;
+  sigfillset(&sa.sa_mask);
+  CHECK(sigaction(signal, &sa, nullptr) == 0);
+}
+
+void SignalExit(int signo) {
+  uv_tty_reset_mode();
+  raise(signo);
+}
+
+void EnableDebugSignalHandler(int) {
+  uv_async_send(&dispatch_debug_messages_async);
+}
+
+void DispatchDebugMessages(uv_async_t*) {
+  Environment* env = runtime().env;
+  if (!env || runtime().debugger_running) return;
+  fprintf(stderr, "Starting debugger agent.\n");
+  fflush(stderr);
+  JSAutoRealm ar(env->cx(), env->global());
+  StartDebug(env, false);
+}
+
+void RaiseDescriptorLimit() {
+  struct rlimit lim;
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == lim.rlim_max) return;
+  rlim_t low = lim.rlim_cur, high = 1 << 20;
+  if (lim.rlim_max != RLIM_INFINITY) low = high = lim.rlim_max;
+  do {
+    rlim_t mid = low + (high - low) / 2;
+    lim.rlim_cur = mid;
+    if (setrlimit(RLIMIT_NOFILE, &lim) == 0)
+      low = mid;
+    else
+      high = mid;
+  } while (low + 1 < high);
+}
+
+// Parses the command line; prints and exits for the options that end the process.
+void ParseCommandLine(int argc, char** argv, std::vector<std::string>* script_args,
+                      std::vector<std::string>* exec_args) {
+  std::vector<std::string> args(argv, argv + argc);
+  ParseOutcome outcome = ParseArgs(args, &runtime().options, script_args, exec_args);
+  if (outcome.action == ParseOutcome::kRun) return;
+  fputs(outcome.error_output.c_str(), stderr);
+  fputs(outcome.output.c_str(), stdout);
+  Exit(outcome.exit_code);
+}
+
+void InstallSignalHandlers() {
+  RegisterSignalHandler(SIGPIPE, SIG_IGN, false);
+  RegisterSignalHandler(SIGINT, SignalExit, true);
+  RegisterSignalHandler(SIGTERM, SignalExit, true);
+  if (!runtime().options.use_debug_agent) {
+    RegisterSignalHandler(SIGUSR1, EnableDebugSignalHandler, false);
+    if (early_debug_signal) raise(SIGUSR1);
+  }
+}
+
+// Runs the bootstrap: its value is a function taking `process`.
+void LoadEnvironment(Environment* env) {
+  JSContext* cx = env->cx();
+  atexit([] { uv_tty_reset_mode(); });
+  const NativeSource* bootstrap = FindNativeSource("kesh");
+  CHECK(bootstrap != nullptr);
+  RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
+  JS::CompileOptions opts(cx);
+  opts.setFileAndLine("kesh.js", 1);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  CHECK(text.init(cx, bootstrap->source, bootstrap->length, JS::SourceOwnership::Borrowed));
+  JS::RootedScript script(cx, JS::Compile(cx, opts, text));
+  if (!script) {
+    ReportPendingException(cx);
+    Exit(3);
+  }
+  JS::RootedValue fn(cx);
+  if (!JS_ExecuteScript(cx, script, &fn)) {
+    ReportPendingException(cx);
+    Exit(4);
+  }
+  CHECK(IsFunction(fn));
+
+  JS::RootedObject process(cx, env->process_object());
+  if (!SetMethod(cx, process, "_rawDebug", [](JSContext* cx, unsigned argc, JS::Value* vp) {
+        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+        CHECK(args.length() == 1 && args[0].isString());
+        Utf8Value text(cx, args[0]);
+        fprintf(stderr, "%s\n", text.get());
+        fflush(stderr);
+        args.rval().setUndefined();
+        return true;
+      }, 1)) {
+    ReportPendingException(cx);
+    Exit(10);
+  }
+  JS::RootedValueArray<1> args(cx);
+  args[0].setObject(*process);
+  JS::RootedValue rval(cx);
+  if (!JS_CallFunctionValue(cx, env->global(), fn, args, &rval)) TriggerUncaughtException(cx);
+}
+
+// Calls process.emit(event, code) through MakeCallback.
+void EmitProcessEvent(Environment* env, const char* event, int32_t code) {
+  JSContext* cx = env->cx();
+  JS::RootedObject process(cx, env->process_object());
+  JS::RootedValue emit(cx);
+  if (!JS_GetProperty(cx, process, "emit", &emit)) {
+    TriggerUncaughtException(cx);
+    return;
+  }
+  CHECK(IsFunction(emit));
+  JS::RootedValueArray<2> args(cx);
+  JS::RootedString name(cx, JS_NewStringCopyZ(cx, event));
+  CHECK(name != nullptr);
+  args[0].setString(name);
+  args[1].setInt32(code);
+  JS::RootedValue recv(cx, JS::ObjectValue(*process)), rval(cx);
+  MakeCallback(env, recv, emit, args, &rval);
+}
+
+int32_t ProcessExitCode(Environment* env) {
+  JSContext* cx = env->cx();
+  JS::RootedObject process(cx, env->process_object());
+  JS::RootedValue code(cx);
+  int32_t n = 0;
+  if (!JS_GetPropertyById(cx, process, env->exit_code_string(), &code) || !JS::ToInt32(cx, code, &n)) {
+    JS_ClearPendingException(cx);
+    return 0;
+  }
+  return n;
+}
+
+void EmitBeforeExit(Environment* env) { EmitProcessEvent(env, "beforeExit", ProcessExitCode(env)); }
+
+int EmitExit(Environment* env) {
+  JSContext* cx = env->cx();
+  JS::RootedObject process(cx, env->process_object());
+  if (!JS_SetPropertyById(cx, process, env->exiting_string(), JS::TrueHandleValue))
+    JS_ClearPendingException(cx);
+  EmitProcessEvent(env, "exit", ProcessExitCode(env));
+  return ProcessExitCode(env);
+}
+
+void RunLoop(Environment* env) {
+  uv_loop_t* loop = env->event_loop();
+  bool more;
+  do {
+    while (uv_run(loop, UV_RUN_ONCE) != 0) {
+    }
+    EmitBeforeExit(env);
+    more = uv_loop_alive(loop) != 0;
+    if (uv_run(loop, UV_RUN_NOWAIT) != 0) more = true;
+  } while (more);
+}
+
+int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
+                   const std::vector<std::string>& exec_argv) {
+  JSContext* cx = engine->cx();
+  JS::RootedObject global(cx, engine->NewGlobal());
+  if (!global) FatalError("kesh::Start", "cannot create the global object");
+  JSAutoRealm ar(cx, global);
+  auto env = std::make_unique<Environment>(cx, global);
+  runtime().env = env.get();
+  {
+    JS::RootedObject cache(cx, JS_NewPlainObject(cx));
+    JS::RootedObject load_list(cx, JS::NewArrayObject(cx, 0));
+    CHECK(cache && load_list);
+    env->set_binding_cache_object(cache);
+    env->set_module_load_list_array(load_list);
+  }
+  if (!CreateProcessObject(env.get(), argv, exec_argv)) {
+    ReportPendingException(cx);
+    Exit(10);
+  }
+  if (runtime().options.use_debug_agent) StartDebug(env.get(), runtime().options.debug_wait_connect);
+  LoadEnvironment(env.get());
+  RunLoop(env.get());
+  int code = EmitExit(env.get());
+  RunAtExit();
+  env->CleanupHandles();
+  runtime().env = nullptr;
+  return code;
+}
+
+}  // namespace
+
+RuntimeState& runtime() {
+  static RuntimeState state;
+  return state;
+}
+
+bool StartDebug(Environment*, bool) {
+  // No agent is built into this runtime yet: report the failure the way a failed start is
+  // reported and carry on without a debugger.
+  fprintf(stderr, "Starting debugger on port %d failed\n", runtime().options.debug_port);
+  fflush(stderr);
+  runtime().debugger_running = false;
+  return false;
+}
+
+void Exit(int code) {
+  exit_code = code;
+  exit(code);
+}
+
+void AtExit(void (*fn)(void*), void* arg) {
+  at_exit_functions = new AtExitEntry{fn, arg, at_exit_functions};
+}
+
+int Start(int argc, char** argv) {
+  // exit() while the engine lives would crash in the engine's static destructors; this hook,
+  // registered before the engine starts, ends the process first.
+  atexit([] {
+    fflush(nullptr);
+    _exit(exit_code);
+  });
+  if (getenv("KESH_INVALID_UTF8")) runtime().replace_invalid_utf8 = false;
+  {
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sa.sa_handler = [](int) { early_debug_signal = 1; };
+    sigaction(SIGUSR1, &sa, nullptr);
+  }
+  CHECK(argc > 0);
+  argv = uv_setup_args(argc, argv);
+
+  uv_loop_t* loop = uv_default_loop();
+  runtime().prog_start_time = static_cast<double>(uv_now(loop));
+  uv_disable_stdio_inheritance();
+  uv_async_init(loop, &dispatch_debug_messages_async, DispatchDebugMessages);
+  uv_unref(reinterpret_cast<uv_handle_t*>(&dispatch_debug_messages_async));
+
+  std::vector<std::string> script_args, exec_args;
+  ParseCommandLine(argc, argv, &script_args, &exec_args);
+  RaiseDescriptorLimit();
+  InstallSignalHandlers();
+
+  if (!Engine::InitializeProcess(runtime().options.engine)) FatalError("kesh::Start", "JS_Init failed");
+  SetEngineInitialized();
+  int code;
+  {
+    Engine engine(runtime().options.engine, loop);
+    if (!engine.ok()) FatalError("kesh::Start", "cannot create the engine context");
+    runtime().engine = &engine;
+    code = RunEnvironment(&engine, script_args, exec_args);
+    runtime().engine = nullptr;
+  }
+  Engine::ShutdownProcess();
+  uv_close(reinterpret_cast<uv_handle_t*>(&dispatch_debug_messages_async), nullptr);
+  uv_run(loop, UV_RUN_NOWAIT);
+  exit_code = code;
+  return code;
+}
+
+}  // namespace kesh

@@ -1,0 +1,779 @@
+// The first script the runtime runs. Its value is a function taking `process`: it turns
+// `process` into an event emitter, installs the globals, the next-tick queue, the standard
+// streams, exit and kill, signal events and the IPC channel, defines the loader of the
+// built-in modules, and chooses what the process runs.
+
+(function(process) {
+  this.global = this;
+
+  function startup() {
+    var EventEmitter = NativeModule.require('events');
+
+    process.__proto__ = Object.create(EventEmitter.prototype, {
+      constructor: {
+        value: process.constructor
+      }
+    });
+    EventEmitter.call(process);
+
+    process.EventEmitter = EventEmitter;
+
+    // Errors may happen from here on: handle them first.
+    startup.processFatal();
+
+    startup.globalVariables();
+    startup.globalTimeouts();
+    startup.globalConsole();
+
+    startup.processAssert();
+    startup.processConfig();
+    startup.processNextTick();
+    startup.processStdio();
+    startup.processKillAndExit();
+    startup.processSignalHandlers();
+
+    // The agent's environment must leave the channel variable to the main one.
+    if (process.argv[1] !== '--debug-agent')
+      startup.processChannel();
+
+    startup.processRawDebug();
+
+    startup.resolveArgv0();
+
+    if (NativeModule.exists('_third_party_main') &&
+        process.argv[1] !== '--debug-agent') {
+      // An executable that carries an application runs it instead of the command line.
+      process.nextTick(function() {
+        NativeModule.require('_third_party_main');
+      });
+
+    } else if (process.argv[1] == 'debug') {
+      var d = NativeModule.require('_debugger');
+      d.start();
+
+    } else if (process.argv[1] == '--debug-agent') {
+      var d = NativeModule.require('_debugger_agent');
+      d.start();
+
+    } else if (process._eval != null) {
+      evalScript('[eval]');
+    } else if (process.argv[1]) {
+      var path = NativeModule.require('path');
+      process.argv[1] = path.resolve(process.argv[1]);
+
+      // A cluster worker talks to its master first.
+      if (process.env.KESH_UNIQUE_ID) {
+        var cluster = NativeModule.require('cluster');
+        cluster._setupWorker();
+
+        delete process.env.KESH_UNIQUE_ID;  // not for our own children
+      }
+
+      var Module = NativeModule.require('module');
+
+      if (global.v8debug &&
+          process.execArgv.some(function(arg) {
+            return arg.match(/^--debug-brk(=[0-9]*)?$/);
+          })) {
+
+        // Give a debugger client time to connect before the first line runs.
+        var debugTimeout = +process.env.KESH_DEBUG_TIMEOUT || 50;
+        setTimeout(Module.runMain, debugTimeout);
+
+      } else {
+        Module.runMain();
+      }
+
+    } else {
+      var Module = NativeModule.require('module');
+
+      if (process._forceRepl || process.binding('tty_wrap').isTTY(0)) {
+        var opts = {
+          useGlobal: true,
+          ignoreUndefined: false
+        };
+        if (parseInt(process.env['KESH_NO_READLINE'], 10)) {
+          opts.terminal = false;
+        }
+        if (parseInt(process.env['KESH_DISABLE_COLORS'], 10)) {
+          opts.useColors = false;
+        }
+        var repl = Module.requireRepl().start(opts);
+        repl.on('exit', function() {
+          process.exit();
+        });
+
+      } else {
+        process.stdin.setEncoding('utf8');
+
+        var code = '';
+        process.stdin.on('data', function(d) {
+          code += d;
+        });
+
+        process.stdin.on('end', function() {
+          process._eval = code;
+          evalScript('[stdin]');
+        });
+      }
+    }
+  }
+
+  startup.globalVariables = function() {
+    global.process = process;
+    global.global = global;
+    global.GLOBAL = global;
+    global.root = global;
+    if (NativeModule.exists('buffer'))
+      global.Buffer = NativeModule.require('buffer').Buffer;
+    process.domain = null;
+    process._exiting = false;
+  };
+
+  startup.globalTimeouts = function() {
+    global.setTimeout = function() {
+      var t = NativeModule.require('timers');
+      return t.setTimeout.apply(this, arguments);
+    };
+
+    global.setInterval = function() {
+      var t = NativeModule.require('timers');
+      return t.setInterval.apply(this, arguments);
+    };
+
+    global.clearTimeout = function() {
+      var t = NativeModule.require('timers');
+      return t.clearTimeout.apply(this, arguments);
+    };
+
+    global.clearInterval = function() {
+      var t = NativeModule.require('timers');
+      return t.clearInterval.apply(this, arguments);
+    };
+
+    global.setImmediate = function() {
+      var t = NativeModule.require('timers');
+      return t.setImmediate.apply(this, arguments);
+    };
+
+    global.clearImmediate = function() {
+      var t = NativeModule.require('timers');
+      return t.clearImmediate.apply(this, arguments);
+    };
+  };
+
+  startup.globalConsole = function() {
+    global.__defineGetter__('console', function() {
+      return NativeModule.require('console');
+    });
+  };
+
+
+  startup._lazyConstants = null;
+
+  startup.lazyConstants = function() {
+    if (!startup._lazyConstants) {
+      startup._lazyConstants = process.binding('constants');
+    }
+    return startup._lazyConstants;
+  };
+
+  startup.processFatal = function() {
+    process._fatalException = function(er) {
+      var caught = false;
+      if (process.domain && process.domain._errorHandler) {
+        caught = process.domain._errorHandler(er);
+      } else {
+        caught = process.emit('uncaughtException', er);
+      }
+      // if someone handled it, then great.  otherwise, die in C++ land
+      // since that means that we'll exit the process, emit the 'exit' event
+      if (!caught) {
+        try {
+          if (!process._exiting) {
+            process._exiting = true;
+            process.emit('exit', 1);
+          }
+        } catch (er) {
+          // nothing to be done about it at this point.
+        }
+      }
+      // if we handled an error, then make sure any ticks get processed
+      if (caught)
+        setImmediate(process._tickCallback);
+      return caught;
+    };
+  };
+
+  var assert;
+  startup.processAssert = function() {
+    assert = process.assert = function(x, msg) {
+      if (!x) throw new Error(msg || 'assertion error');
+    };
+  };
+
+  startup.processConfig = function() {
+    var config = NativeModule._source.config;
+    delete NativeModule._source.config;
+
+    // The first line is a comment.
+    config = config.split('\n')
+        .slice(1)
+        .join('\n')
+        .replace(/"/g, '\\"')
+        .replace(/'/g, '"');
+
+    process.config = JSON.parse(config, function(key, value) {
+      if (value === 'true') return true;
+      if (value === 'false') return false;
+      return value;
+    });
+  };
+
+  startup.processNextTick = function() {
+    var nextTickQueue = [];
+    var microtasksScheduled = false;
+
+    // Receives the native function that runs the engine's promise jobs.
+    var _runMicrotasks = {};
+
+    // The queue's index and length, shared with native code so that it calls the tick
+    // callback only when there is work. The native side hands back the shared array.
+    var tickInfo = {};
+
+    // Must match Environment::TickInfo in src/env.h.
+    var kIndex = 0;
+    var kLength = 1;
+
+    process.nextTick = nextTick;
+    // Needs to be accessible from beyond this scope.
+    process._tickCallback = _tickCallback;
+    process._tickDomainCallback = _tickDomainCallback;
+
+    tickInfo = process._setupNextTick(tickInfo, _tickCallback, _runMicrotasks);
+
+    _runMicrotasks = _runMicrotasks.runMicrotasks;
+
+    function tickDone() {
+      if (tickInfo[kLength] !== 0) {
+        if (tickInfo[kLength] <= tickInfo[kIndex]) {
+          nextTickQueue = [];
+          tickInfo[kLength] = 0;
+        } else {
+          nextTickQueue.splice(0, tickInfo[kIndex]);
+          tickInfo[kLength] = nextTickQueue.length;
+        }
+      }
+      tickInfo[kIndex] = 0;
+    }
+
+    function scheduleMicrotasks() {
+      if (microtasksScheduled)
+        return;
+
+      nextTickQueue.push({
+        callback: runMicrotasksCallback,
+        domain: null
+      });
+
+      tickInfo[kLength]++;
+      microtasksScheduled = true;
+    }
+
+    function runMicrotasksCallback() {
+      microtasksScheduled = false;
+      _runMicrotasks();
+
+      if (tickInfo[kIndex] < tickInfo[kLength])
+        scheduleMicrotasks();
+    }
+
+    // Without domains; _setupDomainUse switches to _tickDomainCallback.
+    function _tickCallback() {
+      var callback, threw, tock;
+
+      scheduleMicrotasks();
+
+      while (tickInfo[kIndex] < tickInfo[kLength]) {
+        tock = nextTickQueue[tickInfo[kIndex]++];
+        callback = tock.callback;
+        threw = true;
+        try {
+          callback();
+          threw = false;
+        } finally {
+          if (threw)
+            tickDone();
+        }
+        if (1e4 < tickInfo[kIndex])
+          tickDone();
+      }
+
+      tickDone();
+    }
+
+    function _tickDomainCallback() {
+      var callback, domain, threw, tock;
+
+      scheduleMicrotasks();
+
+      while (tickInfo[kIndex] < tickInfo[kLength]) {
+        tock = nextTickQueue[tickInfo[kIndex]++];
+        callback = tock.callback;
+        domain = tock.domain;
+        if (domain)
+          domain.enter();
+        threw = true;
+        try {
+          callback();
+          threw = false;
+        } finally {
+          if (threw)
+            tickDone();
+        }
+        if (1e4 < tickInfo[kIndex])
+          tickDone();
+        if (domain)
+          domain.exit();
+      }
+
+      tickDone();
+    }
+
+    function nextTick(callback) {
+      // Ticks queued while exiting would never run.
+      if (process._exiting)
+        return;
+
+      var obj = {
+        callback: callback,
+        domain: process.domain || null
+      };
+
+      nextTickQueue.push(obj);
+      tickInfo[kLength]++;
+    }
+  };
+
+  function evalScript(name) {
+    var Module = NativeModule.require('module');
+    var path = NativeModule.require('path');
+    var cwd = process.cwd();
+
+    var module = new Module(name);
+    module.filename = path.join(cwd, name);
+    module.paths = Module._keshModulePaths(cwd);
+    var script = process._eval;
+    if (!Module._contextLoad) {
+      var body = script;
+      script = 'global.__filename = ' + JSON.stringify(name) + ';\n' +
+               'global.exports = exports;\n' +
+               'global.module = module;\n' +
+               'global.__dirname = __dirname;\n' +
+               'global.require = require;\n' +
+               'return require("vm").runInThisContext(' +
+               JSON.stringify(body) + ', { filename: ' +
+               JSON.stringify(name) + ' });\n';
+    }
+    var result = module._compile(script, name + '-wrapper');
+    if (process._print_eval) console.log(result);
+  }
+
+  function createWritableStdioStream(fd) {
+    var stream;
+    var tty_wrap = process.binding('tty_wrap');
+
+    switch (tty_wrap.guessHandleType(fd)) {
+      case 'TTY':
+        if (!NativeModule.exists('tty')) {
+          stream = new SyncDescriptorWriter(fd);
+          break;
+        }
+        var tty = NativeModule.require('tty');
+        stream = new tty.WriteStream(fd);
+        stream._type = 'tty';
+
+        // Standard streams must not keep the loop alive.
+        if (stream._handle && stream._handle.unref) {
+          stream._handle.unref();
+        }
+        break;
+
+      case 'FILE':
+        if (!NativeModule.exists('fs') ||
+            !NativeModule.require('fs').SyncWriteStream) {
+          stream = new SyncDescriptorWriter(fd);
+          break;
+        }
+        var fs = NativeModule.require('fs');
+        stream = new fs.SyncWriteStream(fd, { autoClose: false });
+        stream._type = 'fs';
+        break;
+
+      case 'PIPE':
+      case 'TCP':
+        if (!NativeModule.exists('net')) {
+          stream = new SyncDescriptorWriter(fd);
+          break;
+        }
+        var net = NativeModule.require('net');
+        stream = new net.Socket({
+          fd: fd,
+          readable: false,
+          writable: true
+        });
+
+        // Write-only socket over an existing descriptor.
+        stream.readable = false;
+        stream.read = null;
+        stream._type = 'pipe';
+
+        // Standard streams must not keep the loop alive.
+        if (stream._handle && stream._handle.unref) {
+          stream._handle.unref();
+        }
+        break;
+
+      default:
+        throw new Error('Implement me. Unknown stream file type!');
+    }
+
+    stream.fd = fd;
+
+    stream._isStdio = true;
+
+    return stream;
+  }
+
+  // Writes synchronously to a descriptor, for the standard streams while the stream
+  // modules that normally serve them are not part of the library.
+  function SyncDescriptorWriter(fd) {
+    NativeModule.require('events').call(this);
+    this.fd = fd;
+    this.writable = true;
+    this._type = 'sync';
+  }
+  SyncDescriptorWriter.setup = function() {
+    var EventEmitter = NativeModule.require('events');
+    SyncDescriptorWriter.prototype = Object.create(EventEmitter.prototype, {
+      constructor: { value: SyncDescriptorWriter }
+    });
+    SyncDescriptorWriter.prototype.write = SyncDescriptorWriter.write;
+    SyncDescriptorWriter.prototype.end = SyncDescriptorWriter.end;
+  };
+  SyncDescriptorWriter.write = function(data, encoding, cb) {
+    if (typeof encoding === 'function') {
+      cb = encoding;
+      encoding = null;
+    }
+    process.binding('fs').writeString(this.fd, String(data), null, encoding || 'utf8');
+    if (cb) process.nextTick(cb);
+    return true;
+  };
+  SyncDescriptorWriter.end = function(data, encoding, cb) {
+    if (data) this.write(data, encoding);
+    if (typeof cb === 'function') process.nextTick(cb);
+  };
+
+  startup.processStdio = function() {
+    var stdin, stdout, stderr;
+    SyncDescriptorWriter.setup();
+
+    process.__defineGetter__('stdout', function() {
+      if (stdout) return stdout;
+      stdout = createWritableStdioStream(1);
+      stdout.destroy = stdout.destroySoon = function(er) {
+        er = er || new Error('process.stdout cannot be closed.');
+        stdout.emit('error', er);
+      };
+      if (stdout.isTTY) {
+        process.on('SIGWINCH', function() {
+          stdout._refreshSize();
+        });
+      }
+      return stdout;
+    });
+
+    process.__defineGetter__('stderr', function() {
+      if (stderr) return stderr;
+      stderr = createWritableStdioStream(2);
+      stderr.destroy = stderr.destroySoon = function(er) {
+        er = er || new Error('process.stderr cannot be closed.');
+        stderr.emit('error', er);
+      };
+      return stderr;
+    });
+
+    process.__defineGetter__('stdin', function() {
+      if (stdin) return stdin;
+
+      var tty_wrap = process.binding('tty_wrap');
+      var fd = 0;
+
+      switch (tty_wrap.guessHandleType(fd)) {
+        case 'TTY':
+          var tty = NativeModule.require('tty');
+          stdin = new tty.ReadStream(fd, {
+            highWaterMark: 0,
+            readable: true,
+            writable: false
+          });
+          break;
+
+        case 'FILE':
+          var fs = NativeModule.require('fs');
+          stdin = new fs.ReadStream(null, { fd: fd, autoClose: false });
+          break;
+
+        case 'PIPE':
+        case 'TCP':
+          var net = NativeModule.require('net');
+          stdin = new net.Socket({
+            fd: fd,
+            readable: true,
+            writable: false
+          });
+          break;
+
+        default:
+          throw new Error('Implement me. Unknown stdin file type!');
+      }
+
+      stdin.fd = fd;
+
+      // stdin starts paused: stop the handle's reading to match.
+      if (stdin._handle && stdin._handle.readStop) {
+        stdin._handle.reading = false;
+        stdin._readableState.reading = false;
+        stdin._handle.readStop();
+      }
+
+      // A paused stdin must stop reading at once so that the process can end.
+      stdin.on('pause', function() {
+        if (!stdin._handle)
+          return;
+        stdin._readableState.reading = false;
+        stdin._handle.reading = false;
+        stdin._handle.readStop();
+      });
+
+      return stdin;
+    });
+
+    process.openStdin = function() {
+      process.stdin.resume();
+      return process.stdin;
+    };
+  };
+
+  startup.processKillAndExit = function() {
+
+    process.exit = function(code) {
+      if (code || code === 0)
+        process.exitCode = code;
+
+      if (!process._exiting) {
+        process._exiting = true;
+        process.emit('exit', process.exitCode || 0);
+      }
+      process.reallyExit(process.exitCode || 0);
+    };
+
+    process.kill = function(pid, sig) {
+      var err;
+
+      if (pid != (pid | 0)) {
+        throw new TypeError('invalid pid');
+      }
+
+      // Signal 0 only tests for the process.
+      if (0 === sig) {
+        err = process._kill(pid, 0);
+      } else {
+        sig = sig || 'SIGTERM';
+        if (startup.lazyConstants()[sig] &&
+            sig.slice(0, 3) === 'SIG') {
+          err = process._kill(pid, startup.lazyConstants()[sig]);
+        } else {
+          throw new Error('Unknown signal: ' + sig);
+        }
+      }
+
+      if (err) {
+        var errnoException = NativeModule.require('util')._errnoException;
+        throw errnoException(err, 'kill');
+      }
+
+      return true;
+    };
+  };
+
+  startup.processSignalHandlers = function() {
+    var signalWraps = {};
+    var addListener = process.addListener;
+    var removeListener = process.removeListener;
+
+    function isSignal(event) {
+      return event.slice(0, 3) === 'SIG' &&
+             startup.lazyConstants().hasOwnProperty(event);
+    }
+
+    // Signal names get a signal handle while they have listeners.
+    process.on = process.addListener = function(type, listener) {
+      if (isSignal(type) &&
+          !signalWraps.hasOwnProperty(type)) {
+        var Signal = process.binding('signal_wrap').Signal;
+        var wrap = new Signal();
+
+        wrap.unref();
+
+        wrap.onsignal = function() { process.emit(type); };
+
+        var signum = startup.lazyConstants()[type];
+        var err = wrap.start(signum);
+        if (err) {
+          wrap.close();
+          var errnoException = NativeModule.require('util')._errnoException;
+          throw errnoException(err, 'uv_signal_start');
+        }
+
+        signalWraps[type] = wrap;
+      }
+
+      return addListener.apply(this, arguments);
+    };
+
+    process.removeListener = function(type, listener) {
+      var ret = removeListener.apply(this, arguments);
+      if (isSignal(type)) {
+        assert(signalWraps.hasOwnProperty(type));
+
+        if (EventEmitter.listenerCount(this, type) === 0) {
+          signalWraps[type].close();
+          delete signalWraps[type];
+        }
+      }
+
+      return ret;
+    };
+  };
+
+
+  startup.processChannel = function() {
+    // A forked child reads messages from the descriptor its parent passed.
+    if (process.env.KESH_CHANNEL_FD) {
+      var fd = parseInt(process.env.KESH_CHANNEL_FD, 10);
+      assert(fd >= 0);
+
+      delete process.env.KESH_CHANNEL_FD;  // not for our own children
+
+      var cp = NativeModule.require('child_process');
+
+      // Handles may arrive with the first message.
+      process.binding('tcp_wrap');
+
+      cp._forkChild(fd);
+      assert(process.send);
+    }
+  };
+
+
+  startup.processRawDebug = function() {
+    var format = NativeModule.require('util').format;
+    var rawDebug = process._rawDebug;
+    process._rawDebug = function() {
+      rawDebug(format.apply(null, arguments));
+    };
+  };
+
+
+  startup.resolveArgv0 = function() {
+    var cwd = process.cwd();
+
+    // A relative program path becomes absolute; a bare name came from a PATH lookup.
+    var argv0 = process.argv[0];
+    if (argv0.indexOf('/') !== -1 && argv0.charAt(0) !== '/') {
+      var path = NativeModule.require('path');
+      process.argv[0] = path.join(cwd, process.argv[0]);
+    }
+  };
+
+  // The loader of the built-in modules, whose sources are embedded in the executable.
+
+  var ContextifyScript = process.binding('contextify').ContextifyScript;
+  function runInThisContext(code, options) {
+    var script = new ContextifyScript(code, options);
+    return script.runInThisContext();
+  }
+
+  function NativeModule(id) {
+    this.filename = id + '.js';
+    this.id = id;
+    this.exports = {};
+    this.loaded = false;
+  }
+
+  NativeModule._source = process.binding('natives');
+  NativeModule._cache = {};
+
+  NativeModule.require = function(id) {
+    if (id == 'native_module') {
+      return NativeModule;
+    }
+
+    var cached = NativeModule.getCached(id);
+    if (cached) {
+      return cached.exports;
+    }
+
+    if (!NativeModule.exists(id)) {
+      throw new Error('No such native module ' + id);
+    }
+
+    process.moduleLoadList.push('NativeModule ' + id);
+
+    var nativeModule = new NativeModule(id);
+
+    nativeModule.cache();
+    nativeModule.compile();
+
+    return nativeModule.exports;
+  };
+
+  NativeModule.getCached = function(id) {
+    return NativeModule._cache[id];
+  };
+
+  NativeModule.exists = function(id) {
+    return NativeModule._source.hasOwnProperty(id);
+  };
+
+  NativeModule.getSource = function(id) {
+    return NativeModule._source[id];
+  };
+
+  NativeModule.wrap = function(script) {
+    return NativeModule.wrapper[0] + script + NativeModule.wrapper[1];
+  };
+
+  NativeModule.wrapper = [
+    '(function (exports, require, module, __filename, __dirname) { ',
+    '\n});'
+  ];
+
+  NativeModule.prototype.compile = function() {
+    var source = NativeModule.getSource(this.id);
+    source = NativeModule.wrap(source);
+
+    var fn = runInThisContext(source, { filename: this.filename });
+    fn(this.exports, NativeModule.require, this, this.filename);
+
+    this.loaded = true;
+  };
+
+  NativeModule.prototype.cache = function() {
+    NativeModule._cache[this.id] = this;
+  };
+
+  startup();
+});

@@ -1,0 +1,3 @@
+#include "kesh.h"
+
+int main(int argc, char** argv) { return kesh::Start(argc, argv); }

@@ -1,0 +1,64 @@
+// A binding for the runtime's own tests: weak native objects and the count of live ones.
+#include "base_object.h"
+#include "binding.h"
+#include "util.h"
+
+namespace kesh {
+
+namespace {
+
+class TestWrap : public BaseObject {
+ public:
+  TestWrap(Environment* env, JS::HandleObject object) : BaseObject(env, object) { MakeWeak(); }
+  static const JSClass kClass;
+
+  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JS::RootedObject obj(cx, NewWrapperObject(cx, &kClass, args));
+    if (!obj) return false;
+    new TestWrap(Environment::GetCurrent(cx), obj);
+    args.rval().setObject(*obj);
+    return true;
+  }
+
+  // keep(true) holds the object strongly, keep(false) lets collection free it.
+  static bool Keep(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    TestWrap* self = UnwrapThis<TestWrap>(cx, args);
+    if (!self) return false;
+    if (JS::ToBoolean(args.get(0)))
+      self->ClearWeak();
+    else
+      self->MakeWeak();
+    args.rval().setUndefined();
+    return true;
+  }
+};
+
+const JSClass TestWrap::kClass = MakeWrapperClass("TestWrap");
+
+bool LiveCount(JSContext*, unsigned argc, JS::Value* vp) {
+  JS::CallArgsFromVp(argc, vp).rval().setNumber(static_cast<double>(BaseObject::live_count()));
+  return true;
+}
+
+bool Collect(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::PrepareForFullGC(cx);
+  JS::NonIncrementalGC(cx, JS::GCOptions::Shrink, JS::GCReason::API);
+  JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+  return true;
+}
+
+const JSFunctionSpec kMethods[] = {JS_FN("keep", TestWrap::Keep, 1, JSPROP_ENUMERATE), JS_FS_END};
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  JS::RootedObject proto(cx);
+  return DefineWrapperClass(cx, target, &TestWrap::kClass, TestWrap::New, 0, kMethods, &proto) &&
+         SetMethod(cx, target, "liveCount", LiveCount) && SetMethod(cx, target, "collect", Collect);
+}
+
+BuiltinBinding binding("test_wrap", Initialize);
+
+}  // namespace
+
+}  // namespace kesh
