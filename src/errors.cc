@@ -307,7 +307,6 @@ void FatalException(JSContext* cx, JS::HandleValue error, JS::HandleObject stack
 bool TriggerUncaughtException(JSContext* cx) {
   JS::ExceptionStack es(cx);
   if (!JS_IsExceptionPending(cx) || !JS::StealPendingExceptionStack(cx, &es)) return false;
-  AppendExceptionLine(cx, es.exception(), es.stack());
   FatalException(cx, es.exception(), es.stack());
   return true;
 }

@@ -1,6 +1,10 @@
 // A binding for the runtime's own tests: weak native objects and the count of live ones.
+#include <cstdio>
+#include <string>
+
 #include "base_object.h"
 #include "binding.h"
+#include "kesh.h"
 #include "util.h"
 
 namespace kesh {
@@ -49,12 +53,27 @@ bool Collect(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// atExit(text): prints the text on stderr from an at-exit hook.
+bool AtExitPrint(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value text(cx, args.get(0));
+  if (!text.ok()) return false;
+  AtExit([](void* arg) {
+    auto* message = static_cast<std::string*>(arg);
+    fprintf(stderr, "%s\n", message->c_str());
+    delete message;
+  }, new std::string(text.get()));
+  args.rval().setUndefined();
+  return true;
+}
+
 const JSFunctionSpec kMethods[] = {JS_FN("keep", TestWrap::Keep, 1, JSPROP_ENUMERATE), JS_FS_END};
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   JS::RootedObject proto(cx);
   return DefineWrapperClass(cx, target, &TestWrap::kClass, TestWrap::New, 0, kMethods, &proto) &&
-         SetMethod(cx, target, "liveCount", LiveCount) && SetMethod(cx, target, "collect", Collect);
+         SetMethod(cx, target, "liveCount", LiveCount) && SetMethod(cx, target, "collect", Collect) &&
+         SetMethod(cx, target, "atExit", AtExitPrint, 1);
 }
 
 BuiltinBinding binding("test_wrap", Initialize);

@@ -1,1 +1,24 @@
+# Script tests: every test/js/<area>/test-*.js is one CTest test run by build/kesh.
+file(GLOB_RECURSE KESH_JS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/js/test-*.js)
+foreach(test_file ${KESH_JS_TESTS})
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/test/js ${test_file})
+  string(REGEX REPLACE "\\.js$" "" test_name "js/${rel}")
+  get_filename_component(test_dir ${test_file} DIRECTORY)
+  add_test(NAME ${test_name} COMMAND $<TARGET_FILE:kesh> ${test_file} WORKING_DIRECTORY ${test_dir})
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 60
+                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp")
+endforeach()
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 
+# Native unit tests (GoogleTest): pure pieces of the runtime, and the command-line behaviour of
+# the executable (exit statuses and exact texts), which no script can observe from inside.
+find_package(GTest REQUIRED)
+file(GLOB KESH_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/unit/*_test.cc)
+add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_process.cc)
+target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
+target_link_libraries(unit_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>" GTest::gtest_main)
+target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
+                           KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+add_dependencies(unit_tests kesh)
+include(GoogleTest)
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
