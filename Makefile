@@ -21,7 +21,7 @@ example: all
 	$(BUILD)/kesh examples/hello.js
 
 bench: all
-	tools/run-bench $(BUILD)
+	bench/run $(BUILD)
 
 asan:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS=-DKESH_SANITIZE=ON test

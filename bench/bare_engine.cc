@@ -1,0 +1,77 @@
+// The bare engine: starts the engine, evaluates one script file in a fresh global that has only
+// print(text) and now() (milliseconds), and shuts down. Benchmarks compare the runtime with it.
+#include <jsapi.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/Conversions.h>
+#include <js/Initialization.h>
+#include <js/SourceText.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+
+bool Print(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedString s(cx, JS::ToString(cx, args.get(0)));
+  if (!s) return false;
+  JS::UniqueChars text = JS_EncodeStringToUTF8(cx, s);
+  if (!text) return false;
+  printf("%s\n", text.get());
+  args.rval().setUndefined();
+  return true;
+}
+
+bool Now(JSContext*, unsigned argc, JS::Value* vp) {
+  auto t = std::chrono::steady_clock::now().time_since_epoch();
+  JS::CallArgsFromVp(argc, vp).rval().setNumber(
+      std::chrono::duration<double, std::milli>(t).count());
+  return true;
+}
+
+int Run(JSContext* cx, const std::string& file, const std::string& source) {
+  JS::RootedObject global(cx, JS_NewGlobalObject(cx, &kGlobalClass, nullptr,
+                                                 JS::FireOnNewGlobalHook, JS::RealmOptions()));
+  if (!global) return 1;
+  JSAutoRealm ar(cx, global);
+  if (!JS::InitRealmStandardClasses(cx) || !JS_DefineFunction(cx, global, "print", Print, 1, 0) ||
+      !JS_DefineFunction(cx, global, "now", Now, 0, 0))
+    return 1;
+  JS::CompileOptions opts(cx);
+  opts.setFileAndLine(file.c_str(), 1);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  JS::RootedValue rv(cx);
+  if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed) ||
+      !JS::Evaluate(cx, opts, text, &rv)) {
+    fprintf(stderr, "bare_engine: %s failed\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string file = argc > 1 ? argv[1] : "";
+  std::string source;
+  if (!file.empty()) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+      fprintf(stderr, "bare_engine: cannot read %s\n", file.c_str());
+      return 1;
+    }
+    source.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (!JS_Init()) return 1;
+  JSContext* cx = JS_NewContext(0xffffffffu);
+  if (!cx || !JS::InitSelfHostedCode(cx)) return 1;
+  int rc = Run(cx, file.empty() ? "empty.js" : file, source);
+  JS_DestroyContext(cx);
+  JS_ShutDown();
+  return rc;
+}
