@@ -4,6 +4,7 @@
 #include <js/BuildId.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
 #include <js/Object.h>
 #include <js/SavedFrameAPI.h>
 #include <js/Stack.h>
@@ -142,6 +143,10 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop) : options_(options
   }
   JS::SetJobQueue(cx_, microtasks_.get());
   JS_AddInterruptCallback(cx_, InterruptCallback);
+  // An allocation failure that no script can handle ends the process with a report.
+  JS::SetOutOfMemoryCallback(
+      cx_, [](JSContext*, void*) { FatalError("kesh::Engine", "Allocation failed - process out of memory"); },
+      nullptr);
   js::SetStackFormat(cx_, js::StackFormat::V8);
   isolate_data_ = std::make_unique<IsolateData>(cx_, loop, microtasks_.get());
   JS_SetContextPrivate(cx_, isolate_data_.get());

@@ -241,7 +241,7 @@ void FatalError(const char* location, const char* message) {
   else
     fprintf(stderr, "FATAL ERROR: %s\n", message);
   fflush(stderr);
-  abort();
+  Abort();
 }
 
 void ReportException(JSContext* cx, JS::HandleValue error, JS::HandleObject stack) {

@@ -1,6 +1,9 @@
 #include "options.h"
 
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 #include <cstring>
 
 namespace kesh {
@@ -217,7 +220,10 @@ int Reorder(int argc, char** argv, int (*start)(int, char**)) {
   // Lives until exit: libuv's process title rewrites these strings in place.
   char* block = static_cast<char*>(malloc(total));
   char** vector = static_cast<char**>(calloc(reordered.size() + 1, sizeof(char*)));
-  if (!block || !vector) abort();
+  if (!block || !vector) {
+    fputs("kesh: out of memory\n", stderr);
+    _exit(1);
+  }
   char* p = block;
   for (size_t i = 0; i < reordered.size(); i++) {
     memcpy(p, reordered[i].c_str(), reordered[i].size() + 1);

@@ -206,7 +206,7 @@ bool ReallyExit(JSContext* cx, unsigned argc, JS::Value* vp) {
   Exit(code);
 }
 
-bool Abort(JSContext*, unsigned, JS::Value*) { abort(); }
+bool ProcessAbort(JSContext*, unsigned, JS::Value*) { Abort(); }
 
 bool Chdir(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -519,7 +519,7 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!JS_GetPropertyById(cx, process, env->tick_domain_callback_string(), &tdc)) return false;
   if (!IsFunction(tdc)) {
     fprintf(stderr, "process._tickDomainCallback assigned to non-function\n");
-    abort();
+    Abort();
   }
   if (!JS_SetPropertyById(cx, process, env->tick_callback_string(), tdc)) return false;
   env->set_tick_callback_function(&tdc.toObject());
@@ -544,7 +544,7 @@ const JSFunctionSpec kProcessMethods[] = {
     JS_FN("_startProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
     JS_FN("_stopProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
     JS_FN("reallyExit", ReallyExit, 1, JSPROP_ENUMERATE),
-    JS_FN("abort", Abort, 0, JSPROP_ENUMERATE),
+    JS_FN("abort", ProcessAbort, 0, JSPROP_ENUMERATE),
     JS_FN("chdir", Chdir, 1, JSPROP_ENUMERATE),
     JS_FN("cwd", Cwd, 0, JSPROP_ENUMERATE),
     JS_FN("umask", Umask, 1, JSPROP_ENUMERATE),

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "async_wrap.h"
 #include "base_object.h"
 #include "binding.h"
 #include "kesh.h"
@@ -67,13 +68,23 @@ bool AtExitPrint(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// makeCallback(receiver, fn, ...args): the road from the loop into script, called directly.
+bool MakeCallbackForTest(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedValueVector rest(cx);
+  for (unsigned i = 2; i < args.length(); i++)
+    if (!rest.append(args[i])) return false;
+  return MakeCallback(Environment::GetCurrent(cx), args.get(0), args.get(1), rest, args.rval());
+}
+
 const JSFunctionSpec kMethods[] = {JS_FN("keep", TestWrap::Keep, 1, JSPROP_ENUMERATE), JS_FS_END};
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   JS::RootedObject proto(cx);
   return DefineWrapperClass(cx, target, &TestWrap::kClass, TestWrap::New, 0, kMethods, &proto) &&
          SetMethod(cx, target, "liveCount", LiveCount) && SetMethod(cx, target, "collect", Collect) &&
-         SetMethod(cx, target, "atExit", AtExitPrint, 1);
+         SetMethod(cx, target, "atExit", AtExitPrint, 1) &&
+         SetMethod(cx, target, "makeCallback", MakeCallbackForTest, 2);
 }
 
 BuiltinBinding binding("test_wrap", Initialize);

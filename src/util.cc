@@ -5,15 +5,24 @@
 #include <js/Object.h>
 #include <js/experimental/TypedData.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace kesh {
+
+void Abort() {
+  fflush(nullptr);
+  signal(SIGABRT, SIG_DFL);
+  raise(SIGABRT);
+  _exit(128 + SIGABRT);
+}
 
 void AssertionFailed(const char* expression, const char* file, int line, const char* function) {
   fprintf(stderr, "%s:%d: %s: Assertion `%s' failed.\n", file, line, function, expression);
-  fflush(stderr);
-  abort();
+  Abort();
 }
 
 Utf8Value::Utf8Value(JSContext* cx, JS::HandleValue value) {

@@ -11,6 +11,10 @@
 
 namespace kesh {
 
+// Ends the process with SIGABRT. The engine library replaces the C library's abort() with a
+// crash of its own, so the runtime never calls abort() directly.
+[[noreturn]] void Abort();
+
 [[noreturn]] void AssertionFailed(const char* expression, const char* file, int line,
                                   const char* function);
 

@@ -103,6 +103,22 @@ INSTANTIATE_TEST_SUITE_P(
              {"-e", "var t = process.binding('test_wrap'); t.atExit('first'); t.atExit('second');"
                     "process.on('exit', function() { console.log('exit event'); });"},
              0, "exit event\n", "second\nfirst\n"},
+        Case{"expose_gc", {"--expose-gc", "-p", "typeof gc + ' ' + gc()"}, 0, "function undefined\n", ""},
+        Case{"process_abort", {"-e", "process.abort()"}, 128 + 6, "", ""},
+        Case{"async_pre_hook_that_throws_is_fatal",
+             {"-e", "process.binding('async_wrap').setupHooks({}, function() {},"
+                    " function() { throw new Error('pre'); }, function() {});"
+                    "process.binding('test_wrap').makeCallback({ _asyncQueue: {} }, function() {});"},
+             128 + 6, "", "FATAL ERROR: kesh::MakeCallback pre hook threw\n"},
+        Case{"gc_hidden_by_default", {"-p", "typeof gc"}, 0, "undefined\n", ""},
+        Case{"out_of_memory_is_fatal",
+             {"--max-old-space-size=16", "-e", "var a = []; for (;;) a.push({x: a.length});"}, 128 + 6,
+             "", "[\\s\\S]*FATAL ERROR: [\\s\\S]*out of memory\n[\\s\\S]*"},
+        Case{"stack_size", {"--stack-size=200", "-e", "function f(n) { return n ? f(n - 1) + 1 : 0; }"
+                                                     "try { f(1e6); } catch (e) { console.log(e.name); }"},
+             0, "InternalError\n", ""},
+        Case{"repl_not_available", {"-i"}, 1, "",
+             "[\\s\\S]*The interactive loop is not available in this build[\\s\\S]*"},
         Case{"debug_agent_failure_is_reported", {"--debug=6001", "-e", "console.log('ran')"}, 0,
              "ran\n", "Starting debugger on port 6001 failed\n"}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
