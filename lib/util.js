@@ -1,62 +1,86 @@
 'use strict';
 
-var formatRegExp = /%[sdj%]/g;
+// Placeholders are scanned by hand: this runs for every console.log.
 exports.format = function(f) {
-  if (!isString(f)) {
-    var objects = [];
-    for (var i = 0; i < arguments.length; i++) {
-      objects.push(inspect(arguments[i]));
-    }
-    return objects.join(' ');
+  var len = arguments.length;
+  var i, str;
+
+  if (typeof f !== 'string') {
+    if (len === 0)
+      return '';
+    str = inspect(f);
+    for (i = 1; i < len; i++)
+      str += ' ' + inspect(arguments[i]);
+    return str;
   }
 
-  var i = 1;
-  var args = arguments;
-  var len = args.length;
-  var str = String(f).replace(formatRegExp, function(x) {
-    if (x === '%%') return '%';
-    if (i >= len) return x;
-    switch (x) {
-      case '%s': return String(args[i++]);
-      case '%d': return Number(args[i++]);
-      case '%j':
-        try {
-          return JSON.stringify(args[i++]);
-        } catch (_) {
-          return '[Circular]';
-        }
-      default:
-        return x;
-    }
-  });
-  for (var x = args[i]; i < len; x = args[++i]) {
-    if (isNull(x) || !isObject(x)) {
-      str += ' ' + x;
+  i = 1;
+  str = '';
+  var last = 0;
+  var p = f.indexOf('%');
+  while (p !== -1 && p + 1 < f.length) {
+    var c = f.charCodeAt(p + 1);
+    if (c === 37) {  // %%
+      str += f.slice(last, p + 1);
+      last = p + 2;
+      p += 2;
+    } else if (c === 115 || c === 100 || c === 106) {  // %s %d %j
+      if (i < len) {
+        str += f.slice(last, p) + convert(c, arguments[i++]);
+        last = p + 2;
+      }
+      p += 2;
     } else {
-      str += ' ' + inspect(x);
+      p += 1;
     }
+    p = f.indexOf('%', p);
+  }
+  str = last === 0 ? f : str + f.slice(last);
+
+  for (; i < len; i++) {
+    var x = arguments[i];
+    if (x === null || typeof x !== 'object')
+      str += ' ' + x;
+    else
+      str += ' ' + inspect(x);
   }
   return str;
 };
 
-// Marks a function deprecated: the first call prints the message (or throws, or traces,
-// as the deprecation switches ask).
-exports.deprecate = function(fn, msg) {
-  if (process.noDeprecation === true) {
-    return fn;
+function convert(c, arg) {
+  if (c === 115)
+    return String(arg);
+  if (c === 100)
+    return Number(arg);
+  try {
+    return JSON.stringify(arg);
+  } catch (_) {
+    return '[Circular]';
   }
+}
+
+
+exports.deprecate = function(fn, msg) {
+  // Wrapped before the runtime is up: decide on the first call.
+  if (typeof process === 'undefined') {
+    return function() {
+      return exports.deprecate(fn, msg).apply(this, arguments);
+    };
+  }
+
+  if (process.noDeprecation === true)
+    return fn;
 
   var warned = false;
   function deprecated() {
     if (!warned) {
-      if (process.throwDeprecation) {
-        throw new Error(msg);
-      } else if (process.traceDeprecation) {
-        console.trace(msg);
-      } else {
-        console.error(msg);
-      }
       warned = true;
+      if (process.throwDeprecation)
+        throw new Error(msg);
+      else if (process.traceDeprecation)
+        console.trace(msg);
+      else
+        console.error(msg);
     }
     return fn.apply(this, arguments);
   }
@@ -64,14 +88,16 @@ exports.deprecate = function(fn, msg) {
   return deprecated;
 };
 
+
 var debugs = {};
 var debugEnviron;
 exports.debuglog = function(set) {
-  if (isUndefined(debugEnviron))
+  if (debugEnviron === undefined)
     debugEnviron = process.env.KESH_DEBUG || '';
   set = set.toUpperCase();
   if (!debugs[set]) {
-    if (new RegExp('\\b' + set + '\\b', 'i').test(debugEnviron)) {
+    var word = new RegExp('\\b' + set.replace(/[\\^$.*+?()[\]{}|]/g, '\\$&') + '\\b', 'i');
+    if (word.test(debugEnviron)) {
       var pid = process.pid;
       debugs[set] = function() {
         var msg = exports.format.apply(exports, arguments);
@@ -84,75 +110,384 @@ exports.debuglog = function(set) {
   return debugs[set];
 };
 
+
+// Options: showHidden, depth (null for no limit), colors, customInspect. The legacy form
+// takes (obj, showHidden, depth, colors).
 function inspect(obj, opts) {
-  var ctx = {
-    seen: [],
-    depth: 2
-  };
-  if (isObject(opts) && !isUndefined(opts.depth)) ctx.depth = opts.depth;
+  var ctx = {};
+  if (arguments.length >= 3) ctx.depth = arguments[2];
+  if (arguments.length >= 4) ctx.colors = arguments[3];
+  if (typeof opts === 'boolean')
+    ctx.showHidden = opts;
+  else if (opts)
+    exports._extend(ctx, opts);
+  if (ctx.showHidden === undefined) ctx.showHidden = false;
+  if (ctx.depth === undefined) ctx.depth = 2;
+  if (ctx.colors === undefined) ctx.colors = false;
+  if (ctx.customInspect === undefined) ctx.customInspect = true;
+  ctx.seen = [];
+  ctx.stylize = ctx.colors ? stylizeWithColor : stylizeNoColor;
   return formatValue(ctx, obj, ctx.depth);
 }
 exports.inspect = inspect;
 
-function formatPrimitive(value) {
-  if (isUndefined(value)) return 'undefined';
-  if (isString(value))
-    return '\'' + JSON.stringify(value).replace(/^"|"$/g, '')
-                                       .replace(/'/g, "\\'")
-                                       .replace(/\\"/g, '"') + '\'';
-  if (isNumber(value)) {
-    if (value === 0 && 1 / value < 0) return '-0';
-    return '' + value;
+// Terminal escapes as (start, end) codes.
+inspect.colors = {
+  'bold': [1, 22],
+  'italic': [3, 23],
+  'underline': [4, 24],
+  'inverse': [7, 27],
+  'white': [37, 39],
+  'grey': [90, 39],
+  'black': [30, 39],
+  'blue': [34, 39],
+  'cyan': [36, 39],
+  'green': [32, 39],
+  'magenta': [35, 39],
+  'red': [31, 39],
+  'yellow': [33, 39]
+};
+
+// Names are deliberately left without a style.
+inspect.styles = {
+  'special': 'cyan',
+  'number': 'yellow',
+  'boolean': 'yellow',
+  'undefined': 'grey',
+  'null': 'bold',
+  'string': 'green',
+  'symbol': 'green',
+  'date': 'magenta',
+  'regexp': 'red'
+};
+
+function stylizeWithColor(str, styleType) {
+  var style = inspect.styles[styleType];
+  if (!style)
+    return str;
+  var codes = inspect.colors[style];
+  return '\u001b[' + codes[0] + 'm' + str + '\u001b[' + codes[1] + 'm';
+}
+
+function stylizeNoColor(str) {
+  return str;
+}
+
+var noColorCtx = { stylize: stylizeNoColor };
+
+function formatValue(ctx, value, recurseTimes) {
+  if (ctx.customInspect && value && typeof value.inspect === 'function' &&
+      value.inspect !== inspect &&
+      // Not the prototype that carries the method.
+      !(value.constructor && value.constructor.prototype === value)) {
+    var ret = value.inspect(recurseTimes, ctx);
+    if (typeof ret !== 'string')
+      ret = formatValue(ctx, ret, recurseTimes);
+    return ret;
   }
-  if (isBoolean(value)) return '' + value;
-  if (isNull(value)) return 'null';
-  if (isSymbol(value)) return value.toString();
+
+  var primitive = formatPrimitive(ctx, value);
+  if (primitive !== undefined)
+    return primitive;
+
+  var tag = objectToString(value);
+  var raw = boxedPrimitive(value, tag);
+  var keys = Object.keys(value);
+  // Only with showHidden can a listed key be non-enumerable.
+  var visibleKeys = null;
+  if (ctx.showHidden) {
+    visibleKeys = arrayToHash(keys);
+    keys = hiddenKeys(value, visibleKeys);
+  }
+  if (typeof raw === 'string')
+    keys = keys.filter(function(key) { return !(key >= 0 && key < raw.length); });
+  keys = keys.concat(enumerableSymbols(value));
+
+  var collection = collectionKind(value, tag);
+  var isFn = typeof value === 'function';
+  var isRe = tag === '[object RegExp]';
+  var isDt = tag === '[object Date]';
+  var isErr = isError(value);
+
+  if (keys.length === 0 && collection === undefined) {
+    if (isFn)
+      return ctx.stylize(functionForm(value), 'special');
+    if (isRe)
+      return ctx.stylize(RegExp.prototype.toString.call(value), 'regexp');
+    if (isDt)
+      return ctx.stylize(Date.prototype.toString.call(value), 'date');
+    if (isErr)
+      return formatError(value);
+    if (raw !== undefined)
+      return ctx.stylize(boxedForm(raw), typeof raw);
+  }
+
+  var base = '';
+  var array = Array.isArray(value) || collection === 'typed';
+  var braces = array ? ['[', ']'] : ['{', '}'];
+
+  if (isFn)
+    base = ' ' + functionForm(value);
+  else if (isRe)
+    base = ' ' + RegExp.prototype.toString.call(value);
+  else if (isDt)
+    base = ' ' + Date.prototype.toUTCString.call(value);
+  else if (isErr)
+    base = ' ' + formatError(value);
+  else if (raw !== undefined)
+    base = ' ' + boxedForm(raw);
+
+  // Maps, sets and typed arrays name their kind before the braces.
+  if (collection !== undefined)
+    braces[0] = collectionName(value, tag, collection) + ' ' + braces[0];
+
+  if (keys.length === 0 && (!array || value.length === 0) &&
+      (collection === undefined || collection === 'typed' || value.size === 0))
+    return braces[0] + base + braces[1];
+
+  if (recurseTimes < 0) {
+    if (isRe)
+      return ctx.stylize(RegExp.prototype.toString.call(value), 'regexp');
+    return ctx.stylize('[Object]', 'special');
+  }
+
+  ctx.seen.push(value);
+
+  var output;
+  if (array)
+    output = formatArray(ctx, value, recurseTimes, visibleKeys, keys);
+  else if (collection !== undefined)
+    output = formatCollection(ctx, value, recurseTimes, visibleKeys, keys, collection);
+  else
+    output = formatProperties(ctx, value, recurseTimes, visibleKeys, keys, false);
+
+  ctx.seen.pop();
+
+  return reduceToSingleString(output, base, braces);
+}
+
+function formatPrimitive(ctx, value) {
+  switch (typeof value) {
+    case 'undefined':
+      return ctx.stylize('undefined', 'undefined');
+    case 'string':
+      var simple = '\'' + JSON.stringify(value).replace(/^"|"$/g, '')
+                                               .replace(/'/g, "\\'")
+                                               .replace(/\\"/g, '"') + '\'';
+      return ctx.stylize(simple, 'string');
+    case 'number':
+      if (value === 0 && 1 / value < 0)
+        return ctx.stylize('-0', 'number');
+      return ctx.stylize('' + value, 'number');
+    case 'boolean':
+      return ctx.stylize('' + value, 'boolean');
+    case 'symbol':
+      return ctx.stylize(value.toString(), 'symbol');
+  }
+  if (value === null)
+    return ctx.stylize('null', 'null');
   return undefined;
 }
 
-function formatValue(ctx, value, recurseTimes) {
-  var primitive = formatPrimitive(value);
-  if (primitive !== undefined) return primitive;
+// The primitive inside a String, Number or Boolean object, else undefined. The class
+// string alone can be forged; the valueOf of the matching type cannot.
+function boxedPrimitive(value, tag) {
+  var valueOf;
+  if (tag === '[object String]')
+    valueOf = String.prototype.valueOf;
+  else if (tag === '[object Number]')
+    valueOf = Number.prototype.valueOf;
+  else if (tag === '[object Boolean]')
+    valueOf = Boolean.prototype.valueOf;
+  else
+    return undefined;
+  try {
+    return valueOf.call(value);
+  } catch (e) {
+    return undefined;
+  }
+}
 
-  if (isFunction(value) && Object.keys(value).length === 0)
-    return '[Function' + (value.name ? ': ' + value.name : '') + ']';
-  if (isRegExp(value)) return RegExp.prototype.toString.call(value);
-  if (isDate(value)) return Date.prototype.toString.call(value);
-  if (isError(value)) return '[' + Error.prototype.toString.call(value) + ']';
+function boxedForm(raw) {
+  var type = typeof raw;
+  var name = type === 'string' ? 'String' : type === 'number' ? 'Number' : 'Boolean';
+  return '[' + name + ': ' + formatPrimitive(noColorCtx, raw) + ']';
+}
 
-  if (ctx.seen.indexOf(value) !== -1) return '[Circular]';
-  if (recurseTimes !== null && recurseTimes < 0)
-    return isArray(value) ? '[Array]' : '[Object]';
+function functionForm(fn) {
+  return '[Function' + (fn.name ? ': ' + fn.name : '') + ']';
+}
 
-  ctx.seen.push(value);
-  var output;
-  var keys = Object.keys(value);
-  var nextDepth = recurseTimes === null ? null : recurseTimes - 1;
-  if (isArray(value)) {
-    output = [];
-    for (var i = 0; i < value.length; i++)
-      output.push(formatValue(ctx, value[i], nextDepth));
-    keys.forEach(function(key) {
-      if (!/^\d+$/.test(key))
-        output.push(key + ': ' + formatValue(ctx, value[key], nextDepth));
+function formatError(value) {
+  return '[' + Error.prototype.toString.call(value) + ']';
+}
+
+// With showHidden: every own name. An error shows its stack as a hidden property wherever
+// the engine keeps it, and not the engine's own position fields, so that the output is
+// the same on every engine.
+function hiddenKeys(value, visibleKeys) {
+  var keys = Object.getOwnPropertyNames(value);
+  if (!isError(value))
+    return keys;
+  keys = keys.filter(function(key) {
+    return visibleKeys[key] === true ||
+           (key !== 'fileName' && key !== 'lineNumber' && key !== 'columnNumber');
+  });
+  if (keys.indexOf('stack') === -1 && typeof value.stack === 'string')
+    keys.unshift('stack');
+  return keys;
+}
+
+function arrayToHash(array) {
+  var hash = Object.create(null);
+  for (var i = 0; i < array.length; i++)
+    hash[array[i]] = true;
+  return hash;
+}
+
+function enumerableSymbols(value) {
+  var symbols = Object.getOwnPropertySymbols(value);
+  if (symbols.length === 0)
+    return symbols;
+  return symbols.filter(function(sym) {
+    return Object.prototype.propertyIsEnumerable.call(value, sym);
+  });
+}
+
+// 'map', 'set' or 'typed' for the engine's collections, else undefined.
+function collectionKind(value, tag) {
+  if (ArrayBuffer.isView(value) && tag !== '[object DataView]')
+    return 'typed';
+  if (tag === '[object Map]' && isCollection(value, Map))
+    return 'map';
+  if (tag === '[object Set]' && isCollection(value, Set))
+    return 'set';
+  return undefined;
+}
+
+function isCollection(value, Ctor) {
+  try {
+    Ctor.prototype.has.call(value);
+    return true;
+  } catch (e) {
+    return false;
+  }
+}
+
+function collectionName(value, tag, kind) {
+  if (kind === 'map') return 'Map';
+  if (kind === 'set') return 'Set';
+  return tag.slice(8, -1);
+}
+
+function formatArray(ctx, value, recurseTimes, visibleKeys, keys) {
+  var output = [];
+  for (var i = 0, l = value.length; i < l; ++i) {
+    if (Object.prototype.hasOwnProperty.call(value, i))
+      output.push(formatProperty(ctx, value, recurseTimes, visibleKeys, String(i), true));
+    else
+      output.push('');
+  }
+  for (i = 0; i < keys.length; i++) {
+    var key = keys[i];
+    if (typeof key === 'symbol' || !/^\d+$/.test(key))
+      output.push(formatProperty(ctx, value, recurseTimes, visibleKeys, key, true));
+  }
+  return output;
+}
+
+function formatCollection(ctx, value, recurseTimes, visibleKeys, keys, kind) {
+  var output = [];
+  var next = recurseTimes === null ? null : recurseTimes - 1;
+  if (kind === 'map') {
+    Map.prototype.forEach.call(value, function(v, k) {
+      output.push(formatEntry(ctx, k, next) + ' => ' + formatEntry(ctx, v, next));
     });
   } else {
-    output = keys.map(function(key) {
-      var name = /^[a-zA-Z_][a-zA-Z_0-9]*$/.test(key) ? key : formatPrimitive(key);
-      return name + ': ' + formatValue(ctx, value[key], nextDepth);
+    Set.prototype.forEach.call(value, function(v) {
+      output.push(formatEntry(ctx, v, next));
     });
   }
-  ctx.seen.pop();
-
-  var braces = isArray(value) ? ['[', ']'] : ['{', '}'];
-  if (output.length === 0) return braces[0] + braces[1];
-  return braces[0] + ' ' + output.join(', ') + ' ' + braces[1];
+  return output.concat(formatProperties(ctx, value, recurseTimes, visibleKeys, keys, false));
 }
 
-function isArray(ar) {
-  return Array.isArray(ar);
+function formatEntry(ctx, value, recurseTimes) {
+  if (ctx.seen.indexOf(value) !== -1)
+    return ctx.stylize('[Circular]', 'special');
+  return formatValue(ctx, value, recurseTimes);
 }
-exports.isArray = isArray;
+
+function formatProperties(ctx, value, recurseTimes, visibleKeys, keys, array) {
+  var output = new Array(keys.length);
+  for (var i = 0; i < keys.length; i++)
+    output[i] = formatProperty(ctx, value, recurseTimes, visibleKeys, keys[i], array);
+  return output;
+}
+
+function formatProperty(ctx, value, recurseTimes, visibleKeys, key, array) {
+  var name, str;
+  var desc = Object.getOwnPropertyDescriptor(value, key) || { value: value[key] };
+  if (desc.get) {
+    str = ctx.stylize(desc.set ? '[Getter/Setter]' : '[Getter]', 'special');
+  } else if (desc.set) {
+    str = ctx.stylize('[Setter]', 'special');
+  }
+  if (typeof key === 'symbol')
+    name = '[' + ctx.stylize(key.toString(), 'symbol') + ']';
+  else if (visibleKeys !== null && visibleKeys[key] !== true)
+    name = '[' + key + ']';
+  if (!str) {
+    if (ctx.seen.indexOf(desc.value) === -1) {
+      str = formatValue(ctx, desc.value, recurseTimes === null ? null : recurseTimes - 1);
+      if (str.indexOf('\n') !== -1) {
+        if (array) {
+          str = str.split('\n').map(function(line) {
+            return '  ' + line;
+          }).join('\n').substr(2);
+        } else {
+          str = '\n' + str.split('\n').map(function(line) {
+            return '   ' + line;
+          }).join('\n');
+        }
+      }
+    } else {
+      str = ctx.stylize('[Circular]', 'special');
+    }
+  }
+  if (name === undefined) {
+    if (array && /^\d+$/.test(key))
+      return str;
+    if (/^[a-zA-Z_][a-zA-Z_0-9]*$/.test(key)) {
+      name = ctx.stylize(key, 'name');
+    } else {
+      name = JSON.stringify('' + key).replace(/'/g, "\\'")
+                                     .replace(/\\"/g, '"')
+                                     .replace(/(^"|"$)/g, "'");
+      name = ctx.stylize(name, 'string');
+    }
+  }
+  return name + ': ' + str;
+}
+
+function reduceToSingleString(output, base, braces) {
+  var length = 0;
+  for (var i = 0; i < output.length; i++)
+    length += output[i].replace(/\u001b\[\d\d?m/g, '').length + 1;
+
+  if (length > 60) {
+    return braces[0] +
+           (base === '' ? '' : base + '\n ') +
+           ' ' +
+           output.join(',\n  ') +
+           ' ' +
+           braces[1];
+  }
+
+  return braces[0] + base + ' ' + output.join(', ') + ' ' + braces[1];
+}
+
+
+exports.isArray = Array.isArray;
 
 function isBoolean(arg) {
   return typeof arg === 'boolean';
@@ -205,8 +540,7 @@ function isDate(d) {
 exports.isDate = isDate;
 
 function isError(e) {
-  return isObject(e) &&
-      (objectToString(e) === '[object Error]' || e instanceof Error);
+  return isObject(e) && (objectToString(e) === '[object Error]' || e instanceof Error);
 }
 exports.isError = isError;
 
@@ -217,7 +551,11 @@ exports.isFunction = isFunction;
 
 function isPrimitive(arg) {
   return arg === null ||
-         typeof arg !== 'object' && typeof arg !== 'function';
+         typeof arg === 'boolean' ||
+         typeof arg === 'number' ||
+         typeof arg === 'string' ||
+         typeof arg === 'symbol' ||
+         typeof arg === 'undefined';
 }
 exports.isPrimitive = isPrimitive;
 
@@ -230,7 +568,26 @@ function objectToString(o) {
   return Object.prototype.toString.call(o);
 }
 
-// Inherit the prototype methods from one constructor into another.
+
+function pad(n) {
+  return n < 10 ? '0' + n : '' + n;
+}
+
+var months = ['Jan', 'Feb', 'Mar', 'Apr', 'May', 'Jun', 'Jul', 'Aug', 'Sep',
+              'Oct', 'Nov', 'Dec'];
+
+// 26 Feb 16:19:34
+function timestamp() {
+  var d = new Date();
+  var time = pad(d.getHours()) + ':' + pad(d.getMinutes()) + ':' + pad(d.getSeconds());
+  return d.getDate() + ' ' + months[d.getMonth()] + ' ' + time;
+}
+
+exports.log = function() {
+  console.log('%s - %s', timestamp(), exports.format.apply(exports, arguments));
+};
+
+
 exports.inherits = function(ctor, superCtor) {
   ctor.super_ = superCtor;
   ctor.prototype = Object.create(superCtor.prototype, {
@@ -244,7 +601,6 @@ exports.inherits = function(ctor, superCtor) {
 };
 
 exports._extend = function(origin, add) {
-  // Don't do anything if add isn't an object
   if (!add || !isObject(add)) return origin;
 
   var keys = Object.keys(add);
@@ -255,9 +611,75 @@ exports._extend = function(origin, add) {
   return origin;
 };
 
+
+exports.p = exports.deprecate(function() {
+  for (var i = 0, len = arguments.length; i < len; ++i)
+    console.error(exports.inspect(arguments[i]));
+}, 'util.p: Use console.error() instead');
+
+exports.exec = exports.deprecate(function() {
+  return require('child_process').exec.apply(this, arguments);
+}, 'util.exec is now called `child_process.exec`.');
+
+exports.print = exports.deprecate(function() {
+  for (var i = 0, len = arguments.length; i < len; ++i)
+    process.stdout.write(String(arguments[i]));
+}, 'util.print: Use console.log instead');
+
+exports.puts = exports.deprecate(function() {
+  for (var i = 0, len = arguments.length; i < len; ++i)
+    process.stdout.write(arguments[i] + '\n');
+}, 'util.puts: Use console.log instead');
+
+exports.debug = exports.deprecate(function(x) {
+  process.stderr.write('DEBUG: ' + x + '\n');
+}, 'util.debug: Use console.error instead');
+
+exports.error = exports.deprecate(function() {
+  for (var i = 0, len = arguments.length; i < len; ++i)
+    process.stderr.write(arguments[i] + '\n');
+}, 'util.error: Use console.error instead');
+
+exports.pump = exports.deprecate(function(readStream, writeStream, callback) {
+  var callbackCalled = false;
+
+  function call(a, b, c) {
+    if (callback && !callbackCalled) {
+      callbackCalled = true;
+      callback(a, b, c);
+    }
+  }
+
+  readStream.addListener('data', function(chunk) {
+    if (writeStream.write(chunk) === false) readStream.pause();
+  });
+
+  writeStream.addListener('drain', function() {
+    readStream.resume();
+  });
+
+  readStream.addListener('end', function() {
+    writeStream.end();
+  });
+
+  readStream.addListener('close', function() {
+    call();
+  });
+
+  readStream.addListener('error', function(err) {
+    call(err);
+  });
+
+  writeStream.addListener('error', function(err) {
+    readStream.destroy();
+    call(err);
+  });
+}, 'util.pump(): Use readableStream.pipe() instead');
+
+
 var uv;
 exports._errnoException = function(err, syscall, original) {
-  if (isUndefined(uv)) uv = process.binding('uv');
+  if (uv === undefined) uv = process.binding('uv');
   var errname = uv.errname(err);
   var message = syscall + ' ' + errname;
   if (original)

@@ -1,0 +1,4 @@
+'use strict';
+
+// The old name of the utility module.
+module.exports = require('util');
