@@ -559,8 +559,9 @@ function isPrimitive(arg) {
 }
 exports.isPrimitive = isPrimitive;
 
+// A build may lack the buffer module, and then the global.
 function isBuffer(arg) {
-  return arg instanceof Buffer;
+  return typeof Buffer === 'function' && arg instanceof Buffer;
 }
 exports.isBuffer = isBuffer;
 
