@@ -2,20 +2,35 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+DEPS_FLAGS ?=
 
-.PHONY: all deps configure test example bench asan clean
+# The 32-bit x86 build: same sources, the i386 toolchain file and its sysroot of i386 packages.
+X86_BUILD = build-x86
+X86 = BUILD=$(X86_BUILD) DEPS_FLAGS="--x86 $(X86_BUILD)/sysroot" \
+      CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/i386-linux.cmake -DKESH_X86_SYSROOT=$(CURDIR)/$(X86_BUILD)/sysroot"
+
+.PHONY: all deps configure check test x86 test-x86 example bench bench-x86 asan clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 deps:
-	tools/install-deps
+	tools/install-deps $(DEPS_FLAGS)
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-test: all
+# The tests of one build directory.
+check: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test: check
+
+x86:
+	$(MAKE) $(X86) all
+
+test-x86:
+	$(MAKE) $(X86) check
 
 example: all
 	$(BUILD)/kesh examples/hello.js
@@ -23,8 +38,11 @@ example: all
 bench: all
 	bench/run $(BUILD)
 
+bench-x86: x86
+	bench/run $(X86_BUILD)
+
 asan:
-	$(MAKE) BUILD=build-asan CMAKE_FLAGS=-DKESH_SANITIZE=ON test
+	$(MAKE) BUILD=build-asan CMAKE_FLAGS=-DKESH_SANITIZE=ON check
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan $(X86_BUILD)
