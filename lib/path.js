@@ -2,14 +2,13 @@
 
 var util = require('util');
 
-// Resolves . and .. elements in a path array with directory names; there must be no
-// slashes or device names in the array. `allowAboveRoot` keeps leading '..'.
+// Resolves '.' and '..' in a list of segments without separators or devices.
+// `allowAboveRoot` keeps the '..' that climb past the start.
 function normalizeArray(parts, allowAboveRoot) {
   var res = [];
   for (var i = 0; i < parts.length; i++) {
     var p = parts[i];
 
-    // ignore empty parts
     if (!p || p === '.')
       continue;
 
@@ -27,59 +26,341 @@ function normalizeArray(parts, allowAboveRoot) {
   return res;
 }
 
-// Split a filename into [root, dir, basename, ext].
+// Drops the empty segments at both ends.
+function trimArray(arr) {
+  var lastIndex = arr.length - 1;
+  var start = 0;
+  for (; start <= lastIndex; start++) {
+    if (arr[start])
+      break;
+  }
+
+  var end = lastIndex;
+  for (; end >= 0; end--) {
+    if (arr[end])
+      break;
+  }
+
+  if (start === 0 && end === lastIndex)
+    return arr;
+  if (start > end)
+    return [];
+  return arr.slice(start, end + 1);
+}
+
+// How many leading segments `fromParts` and `toCompare` share, and the way from one to the
+// other: a '..' per remaining `from` segment, then the rest of `toParts` (the spelling of
+// `toCompare` that the output keeps).
+function relativeParts(fromParts, toCompare, toParts) {
+  var length = Math.min(fromParts.length, toCompare.length);
+  var samePartsLength = length;
+  for (var i = 0; i < length; i++) {
+    if (fromParts[i] !== toCompare[i]) {
+      samePartsLength = i;
+      break;
+    }
+  }
+
+  var outputParts = [];
+  for (i = samePartsLength; i < fromParts.length; i++)
+    outputParts.push('..');
+
+  return { same: samePartsLength, parts: outputParts.concat(toParts.slice(samePartsLength)) };
+}
+
+function checkFormatArgument(pathObject) {
+  if (!util.isObject(pathObject)) {
+    throw new TypeError("Parameter 'pathObject' must be an object, not " +
+                        typeof pathObject);
+  }
+  var root = pathObject.root || '';
+  if (!util.isString(root)) {
+    throw new TypeError("'pathObject.root' must be a string or undefined, not " +
+                        typeof pathObject.root);
+  }
+}
+
+// The operations on the parts of a path; `split` gives [root, dir (with its trailing
+// separator), base, ext].
+function defineSplitOperations(flavour, split) {
+  flavour.dirname = function(path) {
+    var result = split(path);
+    var root = result[0];
+    var dir = result[1];
+
+    if (!root && !dir)
+      return '.';
+
+    if (dir)
+      dir = dir.substr(0, dir.length - 1);
+
+    return root + dir;
+  };
+
+  flavour.basename = function(path, ext) {
+    var f = split(path)[2];
+    if (ext && f.substr(-1 * ext.length) === ext)
+      f = f.substr(0, f.length - ext.length);
+    return f;
+  };
+
+  flavour.extname = function(path) {
+    return split(path)[3];
+  };
+
+  flavour.parse = function(pathString) {
+    if (!util.isString(pathString)) {
+      throw new TypeError("Parameter 'pathString' must be a string, not " +
+                          typeof pathString);
+    }
+    var allParts = split(pathString);
+    if (!allParts || allParts.length !== 4)
+      throw new TypeError("Invalid path '" + pathString + "'");
+    var dir = allParts[1] || '';
+    var base = allParts[2] || '';
+    var ext = allParts[3] || '';
+
+    return {
+      root: allParts[0],
+      dir: allParts[0] + dir.slice(0, -1),
+      base: base,
+      ext: ext,
+      name: base.slice(0, base.length - ext.length)
+    };
+  };
+}
+
+function checkJoinArgument(segment) {
+  if (!util.isString(segment))
+    throw new TypeError('Arguments to path.join must be strings');
+}
+
+function checkResolveArgument(path) {
+  if (!util.isString(path))
+    throw new TypeError('Arguments to path.resolve must be strings');
+}
+
+
+var win32 = {};
+
+// Device (drive or UNC root), root separator, rest.
+var splitDeviceRe =
+    /^([a-zA-Z]:|[\\\/]{2}[^\\\/]+[\\\/]+[^\\\/]+)?([\\\/])?([\s\S]*?)$/;
+
+// Directory, base, extension.
+var splitTailRe =
+    /^([\s\S]*?)((?:\.{1,2}|[^\\\/]+?|)(\.[^.\/\\]*|))(?:[\\\/]*)$/;
+
+function win32SplitPath(filename) {
+  var result = splitDeviceRe.exec(filename);
+  var device = (result[1] || '') + (result[2] || '');
+  var tail = result[3] || '';
+  var result2 = splitTailRe.exec(tail);
+  return [device, result2[1], result2[2], result2[3]];
+}
+
+function win32StatPath(path) {
+  var result = splitDeviceRe.exec(path);
+  var device = result[1] || '';
+  var isUnc = isUncDevice(device);
+  return {
+    device: device,
+    isUnc: isUnc,
+    isAbsolute: isUnc || !!result[2],
+    tail: result[3]
+  };
+}
+
+function isUncDevice(device) {
+  return !!device && device[1] !== ':';
+}
+
+function normalizeUNCRoot(device) {
+  return '\\\\' + device.replace(/^[\\\/]+/, '').replace(/[\\\/]+/g, '\\');
+}
+
+win32.resolve = function() {
+  var resolvedDevice = '';
+  var resolvedTail = '';
+  var resolvedAbsolute = false;
+
+  for (var i = arguments.length - 1; i >= -1; i--) {
+    var path;
+    if (i >= 0) {
+      path = arguments[i];
+    } else if (!resolvedDevice) {
+      path = process.cwd();
+    } else {
+      // Each drive has its own current directory, kept in the variable '=C:'.
+      path = process.env['=' + resolvedDevice];
+      var prefix = resolvedDevice.toLowerCase() + '\\';
+      if (!path || path.substr(0, prefix.length).toLowerCase() !== prefix)
+        path = resolvedDevice + '\\';
+    }
+
+    checkResolveArgument(path);
+    if (!path)
+      continue;
+
+    var result = win32StatPath(path);
+    var device = result.device;
+
+    // A path on another device does not apply.
+    if (device && resolvedDevice && device.toLowerCase() !== resolvedDevice.toLowerCase())
+      continue;
+
+    if (!resolvedDevice)
+      resolvedDevice = device;
+    if (!resolvedAbsolute) {
+      resolvedTail = result.tail + '\\' + resolvedTail;
+      resolvedAbsolute = result.isAbsolute;
+    }
+
+    if (resolvedDevice && resolvedAbsolute)
+      break;
+  }
+
+  if (isUncDevice(resolvedDevice))
+    resolvedDevice = normalizeUNCRoot(resolvedDevice);
+
+  resolvedTail = normalizeArray(resolvedTail.split(/[\\\/]+/), !resolvedAbsolute).join('\\');
+
+  return (resolvedDevice + (resolvedAbsolute ? '\\' : '') + resolvedTail) || '.';
+};
+
+win32.normalize = function(path) {
+  var result = win32StatPath(path);
+  var device = result.device;
+  var isAbsolute = result.isAbsolute;
+  var tail = result.tail;
+  var trailingSlash = /[\\\/]$/.test(tail);
+
+  tail = normalizeArray(tail.split(/[\\\/]+/), !isAbsolute).join('\\');
+
+  if (!tail && !isAbsolute)
+    tail = '.';
+  if (tail && trailingSlash)
+    tail += '\\';
+
+  if (result.isUnc)
+    device = normalizeUNCRoot(device);
+
+  return device + (isAbsolute ? '\\' : '') + tail;
+};
+
+win32.isAbsolute = function(path) {
+  return win32StatPath(path).isAbsolute;
+};
+
+win32.join = function() {
+  var paths = [];
+  for (var i = 0; i < arguments.length; i++) {
+    checkJoinArgument(arguments[i]);
+    if (arguments[i])
+      paths.push(arguments[i]);
+  }
+
+  var joined = paths.join('\\');
+
+  // A leading run of separators would read as a UNC root; keep it only when the first
+  // path clearly is one (exactly two separators and a server name).
+  if (!/^[\\\/]{2}[^\\\/]/.test(paths[0]))
+    joined = joined.replace(/^[\\\/]{2,}/, '\\');
+
+  return win32.normalize(joined);
+};
+
+// Case is ignored in the comparison, as the file system does.
+win32.relative = function(from, to) {
+  from = win32.resolve(from);
+  to = win32.resolve(to);
+
+  var toParts = trimArray(to.split('\\'));
+  var result = relativeParts(trimArray(from.toLowerCase().split('\\')),
+                             trimArray(to.toLowerCase().split('\\')),
+                             toParts);
+
+  // Different drives: nothing relative about it.
+  if (result.same === 0)
+    return to;
+
+  return result.parts.join('\\');
+};
+
+win32._makeLong = function(path) {
+  if (!util.isString(path))
+    return path;
+
+  if (!path)
+    return '';
+
+  var resolvedPath = win32.resolve(path);
+
+  if (/^[a-zA-Z]\:\\/.test(resolvedPath))
+    return '\\\\?\\' + resolvedPath;
+  if (/^\\\\[^?.]/.test(resolvedPath))
+    return '\\\\?\\UNC\\' + resolvedPath.substring(2);
+
+  return path;
+};
+
+defineSplitOperations(win32, win32SplitPath);
+
+win32.format = function(pathObject) {
+  checkFormatArgument(pathObject);
+  var dir = pathObject.dir;
+  var base = pathObject.base || '';
+  if (!dir)
+    return base;
+  if (dir[dir.length - 1] === win32.sep)
+    return dir + base;
+  return dir + win32.sep + base;
+};
+
+win32.sep = '\\';
+win32.delimiter = ';';
+
+
+var posix = {};
+
+// Root, directory (with its trailing '/'), base, extension.
 var splitPathRe =
     /^(\/?|)([\s\S]*?)((?:\.{1,2}|[^\/]+?|)(\.[^.\/]*|))(?:[\/]*)$/;
+
 function posixSplitPath(filename) {
   return splitPathRe.exec(filename).slice(1);
 }
 
-var posix = {};
-
 posix.resolve = function() {
-  var resolvedPath = '',
-      resolvedAbsolute = false;
+  var resolvedPath = '';
+  var resolvedAbsolute = false;
 
   for (var i = arguments.length - 1; i >= -1 && !resolvedAbsolute; i--) {
     var path = (i >= 0) ? arguments[i] : process.cwd();
 
-    // Skip empty and invalid entries
-    if (!util.isString(path)) {
-      throw new TypeError('Arguments to path.resolve must be strings');
-    } else if (!path) {
+    checkResolveArgument(path);
+    if (!path)
       continue;
-    }
 
     resolvedPath = path + '/' + resolvedPath;
     resolvedAbsolute = path.charAt(0) === '/';
   }
 
-  // The path is absolute now; normalize it.
-  resolvedPath = normalizeArray(resolvedPath.split('/'),
-                                !resolvedAbsolute).join('/');
+  resolvedPath = normalizeArray(resolvedPath.split('/'), !resolvedAbsolute).join('/');
 
   return ((resolvedAbsolute ? '/' : '') + resolvedPath) || '.';
 };
 
 posix.normalize = function(path) {
-  var isAbsolute = posix.isAbsolute(path),
-      trailingSlash = path[path.length - 1] === '/',
-      segments = path.split('/'),
-      nonEmptySegments = [];
+  var isAbsolute = posix.isAbsolute(path);
+  var trailingSlash = path[path.length - 1] === '/';
 
-  for (var i = 0; i < segments.length; i++) {
-    if (segments[i]) {
-      nonEmptySegments.push(segments[i]);
-    }
-  }
-  path = normalizeArray(nonEmptySegments, !isAbsolute).join('/');
+  path = normalizeArray(path.split('/'), !isAbsolute).join('/');
 
-  if (!path && !isAbsolute) {
+  if (!path && !isAbsolute)
     path = '.';
-  }
-  if (path && trailingSlash) {
+  if (path && trailingSlash)
     path += '/';
-  }
 
   return (isAbsolute ? '/' : '') + path;
 };
@@ -92,15 +373,12 @@ posix.join = function() {
   var path = '';
   for (var i = 0; i < arguments.length; i++) {
     var segment = arguments[i];
-    if (!util.isString(segment)) {
-      throw new TypeError('Arguments to path.join must be strings');
-    }
+    checkJoinArgument(segment);
     if (segment) {
-      if (!path) {
+      if (!path)
         path += segment;
-      } else {
+      else
         path += '/' + segment;
-      }
     }
   }
   return posix.normalize(path);
@@ -110,79 +388,27 @@ posix.relative = function(from, to) {
   from = posix.resolve(from).substr(1);
   to = posix.resolve(to).substr(1);
 
-  function trim(arr) {
-    var start = 0;
-    for (; start < arr.length; start++) {
-      if (arr[start] !== '') break;
-    }
-
-    var end = arr.length - 1;
-    for (; end >= 0; end--) {
-      if (arr[end] !== '') break;
-    }
-
-    if (start > end) return [];
-    return arr.slice(start, end + 1);
-  }
-
-  var fromParts = trim(from.split('/'));
-  var toParts = trim(to.split('/'));
-
-  var length = Math.min(fromParts.length, toParts.length);
-  var samePartsLength = length;
-  for (var i = 0; i < length; i++) {
-    if (fromParts[i] !== toParts[i]) {
-      samePartsLength = i;
-      break;
-    }
-  }
-
-  var outputParts = [];
-  for (var i = samePartsLength; i < fromParts.length; i++) {
-    outputParts.push('..');
-  }
-
-  outputParts = outputParts.concat(toParts.slice(samePartsLength));
-
-  return outputParts.join('/');
+  var toParts = trimArray(to.split('/'));
+  return relativeParts(trimArray(from.split('/')), toParts, toParts).parts.join('/');
 };
 
 posix._makeLong = function(path) {
   return path;
 };
 
-posix.dirname = function(path) {
-  var result = posixSplitPath(path),
-      root = result[0],
-      dir = result[1];
+defineSplitOperations(posix, posixSplitPath);
 
-  if (!root && !dir) {
-    // No dirname whatsoever
-    return '.';
-  }
-
-  if (dir) {
-    // It has a dirname, strip trailing slash
-    dir = dir.substr(0, dir.length - 1);
-  }
-
-  return root + dir;
-};
-
-posix.basename = function(path, ext) {
-  var f = posixSplitPath(path)[2];
-  if (ext && f.substr(-1 * ext.length) === ext) {
-    f = f.substr(0, f.length - ext.length);
-  }
-  return f;
-};
-
-posix.extname = function(path) {
-  return posixSplitPath(path)[3];
+posix.format = function(pathObject) {
+  checkFormatArgument(pathObject);
+  var dir = pathObject.dir ? pathObject.dir + posix.sep : '';
+  var base = pathObject.base || '';
+  return dir + base;
 };
 
 posix.sep = '/';
 posix.delimiter = ':';
 
-module.exports = posix;
+
+module.exports = process.platform === 'win32' ? win32 : posix;
 module.exports.posix = posix;
+module.exports.win32 = win32;
