@@ -3,6 +3,7 @@
 #include <js/Realm.h>
 #include <js/Symbol.h>
 
+#include "handle_wrap.h"
 #include "util.h"
 
 namespace kesh {
@@ -60,12 +61,13 @@ void Environment::RegisterHandleCleanup(uv_handle_t* handle) {
 }
 
 void Environment::CleanupHandles() {
+  HandleWrap::CloseAll(this);
   for (uv_handle_t* handle : cleanups_) {
     cleanups_waiting_++;
     uv_close(handle, [](uv_handle_t* h) { static_cast<Environment*>(h->data)->cleanups_waiting_--; });
   }
   cleanups_.clear();
-  while (cleanups_waiting_ > 0) uv_run(event_loop(), UV_RUN_ONCE);
+  while (cleanups_waiting_ > 0 || !handle_wrap_queue_.IsEmpty()) uv_run(event_loop(), UV_RUN_ONCE);
 }
 
 }  // namespace kesh

@@ -609,6 +609,7 @@
   };
 
   startup.processSignalHandlers = function() {
+    var EventEmitter = NativeModule.require('events');
     var signalWraps = {};
     var addListener = process.addListener;
     var removeListener = process.removeListener;

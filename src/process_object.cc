@@ -24,9 +24,11 @@
 #include "engine.h"
 #include "env.h"
 #include "errors.h"
+#include "handle_wrap.h"
 #include "kesh.h"
 #include "microtask_queue.h"
 #include "process_env.h"
+#include "req_wrap.h"
 #include "runtime.h"
 #include "util.h"
 
@@ -543,6 +545,8 @@ bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp);
 const JSFunctionSpec kProcessMethods[] = {
     JS_FN("_startProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
     JS_FN("_stopProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
+    JS_FN("_getActiveRequests", GetActiveRequests, 0, JSPROP_ENUMERATE),
+    JS_FN("_getActiveHandles", GetActiveHandles, 0, JSPROP_ENUMERATE),
     JS_FN("reallyExit", ReallyExit, 1, JSPROP_ENUMERATE),
     JS_FN("abort", ProcessAbort, 0, JSPROP_ENUMERATE),
     JS_FN("chdir", Chdir, 1, JSPROP_ENUMERATE),

@@ -1,0 +1,474 @@
+'use strict';
+
+var Timer = process.binding('timer_wrap').Timer;
+var L = require('_linklist');
+var debug = require('util').debuglog('timer');
+
+var kOnTimeout = Timer.kOnTimeout | 0;
+
+// Longest delay libuv timers take here: 2^31 - 1 milliseconds.
+var TIMEOUT_MAX = 2147483647;
+
+
+// Many items share a duration, so there is one loop timer per duration rather than one per
+// item. Each duration's Timer doubles as the head of a list of its items, oldest activity
+// first, so that an expiry pass stops at the first item not yet due.
+//
+// Keyed by duration in milliseconds.
+var lists = {};
+
+
+// Links an item into the list for `msecs`, creating the list and its timer when needed.
+function insert(item, msecs) {
+  item._idleStart = Timer.now();
+  item._idleTimeout = msecs;
+
+  if (msecs < 0) return;
+
+  var list = lists[msecs];
+  if (!list) {
+    list = new Timer();
+    list.start(msecs, 0);
+
+    L.init(list);
+
+    lists[msecs] = list;
+    list.msecs = msecs;
+    list[kOnTimeout] = listOnTimeout;
+  }
+
+  L.append(list, item);
+}
+
+
+// The expiry function of a duration's Timer; `this` is the list.
+function listOnTimeout() {
+  var list = this;
+  var msecs = list.msecs;
+
+  debug('timeout callback %d', msecs);
+
+  var now = Timer.now();
+  debug('now: %d', now);
+
+  var first;
+  while (first = L.peek(list)) {
+    var diff = now - first._idleStart;
+    if (diff < msecs) {
+      list.start(msecs - diff, 0);
+      debug('%d list wait because diff is %d', msecs, diff);
+      return;
+    }
+
+    L.remove(first);
+
+    if (!first._onTimeout) continue;
+
+    var domain = first.domain;
+    if (domain && domain._disposed) continue;
+
+    // The exception reaches the process's fatal-exception handling; should the process
+    // survive it, the rest of this pass runs on the next tick, outside the failed domain.
+    var threw = true;
+    try {
+      if (domain) domain.enter();
+      first._onTimeout();
+      if (domain) domain.exit();
+      threw = false;
+    } finally {
+      if (threw) {
+        var oldDomain = process.domain;
+        process.domain = null;
+        process.nextTick(function() {
+          list[kOnTimeout]();
+        });
+        process.domain = oldDomain;
+      }
+    }
+  }
+
+  debug('%d list empty', msecs);
+  list.close();
+  // A callback may have emptied this list and started a new one for the same duration.
+  if (lists[msecs] === list) delete lists[msecs];
+}
+
+
+function unenroll(item) {
+  L.remove(item);
+
+  var list = lists[item._idleTimeout];
+  debug('unenroll');
+  if (list && L.isEmpty(list)) {
+    debug('unenroll: list empty');
+    list.close();
+    delete lists[item._idleTimeout];
+  }
+  // A later active() must not link it again.
+  item._idleTimeout = -1;
+}
+exports.unenroll = unenroll;
+
+
+// Prepares an item for idle timing without starting it.
+exports.enroll = function(item, msecs) {
+  if (typeof msecs !== 'number') {
+    throw new TypeError('msecs must be a number');
+  }
+
+  if (msecs < 0 || !isFinite(msecs)) {
+    throw new RangeError('msecs must be a non-negative finite number');
+  }
+
+  if (item._idleNext) unenroll(item);
+
+  if (msecs > TIMEOUT_MAX) {
+    msecs = TIMEOUT_MAX;
+  }
+
+  item._idleTimeout = msecs;
+  L.init(item);
+};
+
+
+// Restarts the item's idle period: it moves to the newest end of its duration's list.
+function active(item) {
+  var msecs = item._idleTimeout;
+  if (msecs >= 0) {
+    var list = lists[msecs];
+    if (!list || L.isEmpty(list)) {
+      insert(item, msecs);
+    } else {
+      item._idleStart = Timer.now();
+      L.append(list, item);
+    }
+  }
+}
+exports.active = active;
+
+
+// Delays outside 1 ... TIMEOUT_MAX (and anything that is not a number) mean 1.
+function coerceDelay(after) {
+  after *= 1;
+  return after >= 1 && after <= TIMEOUT_MAX ? after : 1;
+}
+
+
+function restArguments(args, from) {
+  var rest = new Array(args.length - from);
+  for (var i = from; i < args.length; i++)
+    rest[i - from] = args[i];
+  return rest;
+}
+
+
+exports.setTimeout = function(callback, after) {
+  var timer = new Timeout(coerceDelay(after));
+
+  if (arguments.length <= 2) {
+    timer._onTimeout = callback;
+  } else {
+    var args = restArguments(arguments, 2);
+    timer._onTimeout = function() {
+      callback.apply(timer, args);
+    };
+  }
+
+  timer.domain = process.domain;
+
+  active(timer);
+
+  return timer;
+};
+
+
+exports.clearTimeout = function(timer) {
+  if (timer && (typeof timer[kOnTimeout] === 'function' ||
+                typeof timer._onTimeout === 'function')) {
+    timer[kOnTimeout] = timer._onTimeout = null;
+    if (timer instanceof Timeout) {
+      timer.close();
+    } else {
+      unenroll(timer);
+    }
+  }
+};
+
+
+exports.setInterval = function(callback, repeat) {
+  repeat = coerceDelay(repeat);
+
+  var timer = new Timeout(repeat);
+  var args = restArguments(arguments, 2);
+
+  timer._onTimeout = wrapper;
+  timer._repeat = true;
+  timer.domain = process.domain;
+
+  active(timer);
+
+  return timer;
+
+  function wrapper() {
+    callback.apply(timer, args);
+
+    // clearInterval() inside the callback.
+    if (timer._repeat === false) return;
+
+    // An unreferenced interval has left the lists for its own handle.
+    if (timer._handle) {
+      timer._handle.start(repeat, 0);
+    } else {
+      timer._idleTimeout = repeat;
+      active(timer);
+    }
+  }
+};
+
+
+exports.clearInterval = function(timer) {
+  if (timer && timer._repeat) {
+    timer._repeat = false;
+    exports.clearTimeout(timer);
+  }
+};
+
+
+function Timeout(after) {
+  this._idleTimeout = after;
+  this._idlePrev = this;
+  this._idleNext = this;
+  this._idleStart = null;
+  this._onTimeout = null;
+  this._repeat = false;
+}
+
+
+// The expiry function of an unreferenced Timeout's own handle.
+function unrefdHandle() {
+  var owner = this.owner;
+  if (owner._onTimeout) owner._onTimeout();
+  if (!owner._repeat) owner.close();
+}
+
+
+// Moves the timeout to a handle of its own that does not keep the loop alive.
+Timeout.prototype.unref = function() {
+  if (this._handle) {
+    this._handle.unref();
+    return;
+  }
+
+  // A timeout that already ran or was cleared has nothing left to fire.
+  if (!this._idleNext && !this._repeat) return;
+
+  var now = Timer.now();
+  if (!this._idleStart) this._idleStart = now;
+  var delay = this._idleStart + this._idleTimeout - now;
+  if (delay < 0) delay = 0;
+  unenroll(this);
+  this._handle = new Timer();
+  this._handle.owner = this;
+  this._handle[kOnTimeout] = unrefdHandle;
+  this._handle.start(delay, 0);
+  this._handle.domain = this.domain;
+  this._handle.unref();
+};
+
+
+Timeout.prototype.ref = function() {
+  if (this._handle)
+    this._handle.ref();
+};
+
+
+Timeout.prototype.close = function() {
+  this._onTimeout = null;
+  if (this._handle) {
+    this._handle[kOnTimeout] = null;
+    this._handle.close();
+  } else {
+    unenroll(this);
+  }
+};
+
+
+// Immediates run once per loop iteration, after polling for I/O, in the order they were set.
+var immediateQueue = {};
+L.init(immediateQueue);
+
+
+function processImmediate() {
+  var queue = immediateQueue;
+  var domain, immediate;
+
+  // Immediates set from here on run in a later iteration.
+  immediateQueue = {};
+  L.init(immediateQueue);
+
+  while (L.isEmpty(queue) === false) {
+    immediate = L.shift(queue);
+    domain = immediate.domain;
+
+    if (domain)
+      domain.enter();
+
+    var threw = true;
+    try {
+      immediate._onImmediate();
+      threw = false;
+    } finally {
+      if (threw) {
+        if (!L.isEmpty(queue)) {
+          // The rest run on the next tick, should the process survive the exception.
+          while (!L.isEmpty(immediateQueue)) {
+            L.append(queue, L.shift(immediateQueue));
+          }
+          immediateQueue = queue;
+          process.nextTick(processImmediate);
+        }
+      }
+    }
+
+    if (domain)
+      domain.exit();
+  }
+
+  if (L.isEmpty(immediateQueue)) {
+    process._needImmediateCallback = false;
+  }
+}
+
+
+function Immediate() { }
+
+Immediate.prototype.domain = undefined;
+Immediate.prototype._onImmediate = undefined;
+Immediate.prototype._idleNext = undefined;
+Immediate.prototype._idlePrev = undefined;
+
+
+exports.setImmediate = function(callback) {
+  var immediate = new Immediate();
+
+  L.init(immediate);
+
+  if (arguments.length <= 1) {
+    immediate._onImmediate = callback;
+  } else {
+    var args = restArguments(arguments, 1);
+    immediate._onImmediate = function() {
+      callback.apply(immediate, args);
+    };
+  }
+
+  if (!process._needImmediateCallback) {
+    process._needImmediateCallback = true;
+    process._immediateCallback = processImmediate;
+  }
+
+  if (process.domain)
+    immediate.domain = process.domain;
+
+  L.append(immediateQueue, immediate);
+
+  return immediate;
+};
+
+
+exports.clearImmediate = function(immediate) {
+  if (!immediate || typeof immediate !== 'object') return;
+
+  immediate._onImmediate = undefined;
+
+  L.remove(immediate);
+
+  if (L.isEmpty(immediateQueue)) {
+    process._needImmediateCallback = false;
+  }
+};
+
+
+// Internal idle timeouts (sockets) share one unreferenced timer, so that they never keep the
+// process alive. Created on first use.
+var unrefList, unrefTimer;
+
+function hasIdleTimeout(item) {
+  return item._idleTimeout > 0;
+}
+
+
+function unrefTimeout() {
+  var now = Timer.now();
+
+  debug('unrefTimer fired');
+
+  unrefTimer.when = -1;
+
+  // Callbacks may change the list, so the due items are collected before any runs.
+  var due = [];
+  var nextDue = -1;
+  for (var item = unrefList._idlePrev; item !== unrefList; item = item._idlePrev) {
+    if (now - item._idleStart < item._idleTimeout) {
+      var when = item._idleStart + item._idleTimeout;
+      if (nextDue === -1 || when < nextDue) nextDue = when;
+    } else {
+      due.push(item);
+    }
+  }
+
+  for (var i = 0; i < due.length; i++) {
+    item = due[i];
+    // Another callback may have unenrolled, cleared or refreshed it meanwhile.
+    if (!hasIdleTimeout(item) || !item._onTimeout) continue;
+    if (now - item._idleStart < item._idleTimeout) continue;
+    var domain = item.domain;
+    if (domain && domain._disposed) continue;
+
+    var threw = true;
+    try {
+      if (domain) domain.enter();
+      L.remove(item);
+      item._onTimeout();
+      if (domain) domain.exit();
+      threw = false;
+    } finally {
+      if (threw) process.nextTick(unrefTimeout);
+    }
+  }
+
+  // A callback may already have armed the timer for an earlier refreshed item.
+  if (nextDue !== -1 && (unrefTimer.when === -1 || unrefTimer.when > nextDue)) {
+    unrefTimer.start(nextDue - now, 0);
+    unrefTimer.when = nextDue;
+  }
+}
+
+
+exports._unrefActive = function(item) {
+  if (!hasIdleTimeout(item)) return;
+
+  L.remove(item);
+
+  if (!unrefList) {
+    debug('unrefList initialized');
+    unrefList = {};
+    L.init(unrefList);
+
+    unrefTimer = new Timer();
+    unrefTimer.unref();
+    unrefTimer.when = -1;
+    unrefTimer[kOnTimeout] = unrefTimeout;
+  }
+
+  var now = Timer.now();
+  item._idleStart = now;
+
+  var when = now + item._idleTimeout;
+  if (unrefTimer.when === -1 || unrefTimer.when > when) {
+    unrefTimer.start(item._idleTimeout, 0);
+    unrefTimer.when = when;
+  }
+
+  L.append(unrefList, item);
+};

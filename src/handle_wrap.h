@@ -1,0 +1,60 @@
+// The base of every wrapped libuv handle: ref/unref against the loop, asynchronous close with
+// an optional callback, and membership in the environment's list of live handles.
+#ifndef KESH_HANDLE_WRAP_H_
+#define KESH_HANDLE_WRAP_H_
+
+#include <uv.h>
+
+#include "async_wrap.h"
+#include "list.h"
+
+namespace kesh {
+
+class HandleWrap : public AsyncWrap {
+ public:
+  // Prototype methods every handle class exposes: close([callback]), ref(), unref().
+  static bool Close(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool Ref(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool Unref(JSContext* cx, unsigned argc, JS::Value* vp);
+
+  // Null once closing has started.
+  uv_handle_t* GetHandle() const { return handle_; }
+  bool IsAlive() const { return handle_ != nullptr; }
+  bool IsUnreferenced() const { return (flags_ & kUnref) != 0; }
+  // True while the environment closes leftover handles at exit: no script may run then.
+  bool IsClosingAtExit() const { return (flags_ & kClosingAtExit) != 0; }
+
+  // Closes every handle still open when the environment goes away, without calling script.
+  // The caller runs the loop until the environment's handle list is empty.
+  static void CloseAll(Environment* env);
+
+  ListNode<HandleWrap>* list_node() { return &list_node_; }
+
+ protected:
+  // `handle` is a member of the derived class, initialised by its constructor body.
+  HandleWrap(Environment* env, JS::HandleObject object, uv_handle_t* handle,
+             ProviderType provider, AsyncWrap* parent = nullptr);
+  ~HandleWrap() override;
+
+  // The wrapper behind `this` when it still owns an open handle, else null.
+  template <typename T>
+  static T* UnwrapAlive(const JS::CallArgs& args) {
+    T* wrap = Unwrap<T>(args.thisv());
+    return wrap && wrap->IsAlive() ? wrap : nullptr;
+  }
+
+ private:
+  enum Flags : unsigned { kUnref = 1, kCloseCallback = 2, kClosingAtExit = 4 };
+  static void OnClose(uv_handle_t* handle);
+
+  ListNode<HandleWrap> list_node_;
+  unsigned flags_ = 0;
+  uv_handle_t* handle_;
+};
+
+// process._getActiveHandles(): the owners (or objects) of the referenced live handles.
+bool GetActiveHandles(JSContext* cx, unsigned argc, JS::Value* vp);
+
+}  // namespace kesh
+
+#endif  // KESH_HANDLE_WRAP_H_

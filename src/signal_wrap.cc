@@ -1,0 +1,81 @@
+// The signal_wrap binding: `Signal`, a libuv signal watcher that calls `onsignal` (signum).
+#include <uv.h>
+
+#include "binding.h"
+#include "handle_wrap.h"
+#include "util.h"
+
+namespace kesh {
+
+namespace {
+
+class SignalWrap : public HandleWrap {
+ public:
+  static const JSClass kClass;
+
+  SignalWrap(Environment* env, JS::HandleObject object)
+      : HandleWrap(env, object, reinterpret_cast<uv_handle_t*>(&handle_), PROVIDER_SIGNALWRAP) {
+    CHECK(uv_signal_init(env->event_loop(), &handle_) == 0);
+  }
+
+  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
+    if (!object) return false;
+    new SignalWrap(Environment::GetCurrent(cx), object);
+    args.rval().setObject(*object);
+    return true;
+  }
+
+  // start(signum) -> status
+  static bool Start(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    int32_t signum = 0;
+    if (!JS::ToInt32(cx, args.get(0), &signum)) return false;
+    SignalWrap* wrap = UnwrapAlive<SignalWrap>(args);
+    args.rval().setInt32(wrap ? uv_signal_start(&wrap->handle_, OnSignal, signum) : UV_EBADF);
+    return true;
+  }
+
+  static bool Stop(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    SignalWrap* wrap = UnwrapAlive<SignalWrap>(args);
+    args.rval().setInt32(wrap ? uv_signal_stop(&wrap->handle_) : UV_EBADF);
+    return true;
+  }
+
+ private:
+  static void OnSignal(uv_signal_t* handle, int signum) {
+    auto* wrap = static_cast<SignalWrap*>(handle->data);
+    Environment* env = wrap->env();
+    JSContext* cx = env->cx();
+    JSAutoRealm ar(cx, env->global());
+    JS::RootedValueArray<1> args(cx);
+    args[0].setInt32(signum);
+    JS::RootedValue rval(cx);
+    wrap->MakeCallback(env->onsignal_string(), args, &rval);
+  }
+
+  uv_signal_t handle_;
+};
+
+const JSClass SignalWrap::kClass = MakeWrapperClass("Signal");
+
+const JSFunctionSpec kMethods[] = {
+    JS_FN("close", HandleWrap::Close, 1, JSPROP_ENUMERATE),
+    JS_FN("ref", HandleWrap::Ref, 0, JSPROP_ENUMERATE),
+    JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
+    JS_FN("start", SignalWrap::Start, 1, JSPROP_ENUMERATE),
+    JS_FN("stop", SignalWrap::Stop, 0, JSPROP_ENUMERATE),
+    JS_FS_END};
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  JS::RootedObject proto(cx);
+  return DefineWrapperClass(cx, target, &SignalWrap::kClass, SignalWrap::New, 0, kMethods, &proto);
+}
+
+BuiltinBinding binding("signal_wrap", Initialize);
+
+}  // namespace
+
+}  // namespace kesh

@@ -1,0 +1,36 @@
+// Immediates: queue order, immediates set from immediates, clearing, and the loop callback.
+var common = require('../../common');
+
+var order = [];
+setImmediate(function() {
+  order.push('a');
+  setImmediate(function() { order.push('c'); });
+});
+setImmediate(function() { order.push('b'); });
+
+// Immediates set from immediates wait for the next loop iteration, so a timer made due
+// meanwhile runs before them.
+setImmediate(function() {
+  var start = Date.now();
+  while (Date.now() - start < 3);
+  setImmediate(function() { order.push('after poll'); });
+  setTimeout(function() { order.push('timer'); }, 1);
+  while (Date.now() - start < 6);
+});
+
+var cleared = setImmediate(common.mustCall(function() {}, 0));
+clearImmediate(cleared);
+clearImmediate(cleared);
+
+// Clearing the last pending immediate turns the loop callback off.
+setTimeout(function() {
+  common.equal(process._needImmediateCallback, false);
+  var only = setImmediate(common.mustCall(function() {}, 0));
+  common.equal(process._needImmediateCallback, true);
+  clearImmediate(only);
+  common.equal(process._needImmediateCallback, false);
+}, 20);
+
+process.on('exit', function(code) {
+  if (code === 0) common.deepEqual(order, ['a', 'b', 'timer', 'c', 'after poll']);
+});
