@@ -52,6 +52,17 @@ class HandleWrap : public AsyncWrap {
   uv_handle_t* handle_;
 };
 
+// The script constructor of a handle class W, constructed from (env, object).
+template <typename W>
+bool NewHandleObject(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedObject object(cx, NewWrapperObject(cx, &W::kClass, args));
+  if (!object) return false;
+  new W(Environment::GetCurrent(cx), object);
+  args.rval().setObject(*object);
+  return true;
+}
+
 // process._getActiveHandles(): the owners (or objects) of the referenced live handles.
 bool GetActiveHandles(JSContext* cx, unsigned argc, JS::Value* vp);
 

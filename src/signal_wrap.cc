@@ -18,15 +18,6 @@ class SignalWrap : public HandleWrap {
     CHECK(uv_signal_init(env->event_loop(), &handle_) == 0);
   }
 
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new SignalWrap(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
-
   // start(signum) -> status
   static bool Start(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -71,7 +62,8 @@ const JSFunctionSpec kMethods[] = {
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   JS::RootedObject proto(cx);
-  return DefineWrapperClass(cx, target, &SignalWrap::kClass, SignalWrap::New, 0, kMethods, &proto);
+  return DefineWrapperClass(cx, target, &SignalWrap::kClass, NewHandleObject<SignalWrap>, 0,
+                            kMethods, &proto);
 }
 
 BuiltinBinding binding("signal_wrap", Initialize);

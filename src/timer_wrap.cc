@@ -32,15 +32,6 @@ class TimerWrap : public HandleWrap {
     CHECK(uv_timer_init(env->event_loop(), &handle_) == 0);
   }
 
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new TimerWrap(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
-
   static bool Now(JSContext* cx, unsigned argc, JS::Value* vp) {
     uv_loop_t* loop = Environment::GetCurrent(cx)->event_loop();
     uv_update_time(loop);
@@ -117,8 +108,8 @@ const JSFunctionSpec kMethods[] = {
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   JS::RootedObject proto(cx);
-  JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &TimerWrap::kClass, TimerWrap::New, 0,
-                                               kMethods, &proto));
+  JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &TimerWrap::kClass,
+                                               NewHandleObject<TimerWrap>, 0, kMethods, &proto));
   return ctor && SetMethod(cx, ctor, "now", TimerWrap::Now) &&
          DefineConstant(cx, ctor, "kOnTimeout", kOnTimeout);
 }
