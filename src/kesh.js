@@ -124,8 +124,7 @@
     global.global = global;
     global.GLOBAL = global;
     global.root = global;
-    if (NativeModule.exists('buffer'))
-      global.Buffer = NativeModule.require('buffer').Buffer;
+    global.Buffer = NativeModule.require('buffer').Buffer;
     process.domain = null;
     process._exiting = false;
   };
