@@ -2,6 +2,7 @@
 
 #include <jsfriendapi.h>
 #include <js/BuildId.h>
+#include <js/CompilationAndEvaluation.h>
 #include <js/Initialization.h>
 #include <js/Interrupt.h>
 #include <js/MemoryCallbacks.h>
@@ -15,6 +16,7 @@
 
 #include "env.h"
 #include "errors.h"
+#include "snapshot_images.h"
 #include "util.h"
 
 namespace kesh {
@@ -29,8 +31,8 @@ const size_t kDefaultStackQuota = 984 * 1024;
 std::atomic<bool> termination_requested{false};
 
 bool BuildId(JS::BuildIdCharVector* id) {
-  static const char kId[] = "kesh-0.12.2-mozjs-102-" __DATE__ " " __TIME__;
-  return id->append(kId, sizeof kId - 1);
+  const std::string& build = EngineBuildId();
+  return id->append(build.data(), build.size());
 }
 
 bool InterruptCallback(JSContext*) { return !termination_requested.load(); }
@@ -125,7 +127,8 @@ bool Engine::InitializeProcess(const EngineOptions& options) {
 
 void Engine::ShutdownProcess() { JS_ShutDown(); }
 
-Engine::Engine(const EngineOptions& options, uv_loop_t* loop) : options_(options) {
+Engine::Engine(const EngineOptions& options, uv_loop_t* loop, JS::SelfHostedWriter self_hosted_writer)
+    : options_(options) {
   uint32_t heap = kDefaultHeapBytes;
   if (options.max_old_space_mb)
     heap = options.max_old_space_mb >= 4096 ? 0xffffffffu : static_cast<uint32_t>(options.max_old_space_mb << 20);
@@ -135,7 +138,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop) : options_(options
   if (options.max_new_space_kb)
     JS_SetGCParameter(cx_, JSGC_MAX_NURSERY_BYTES, static_cast<uint32_t>(options.max_new_space_kb * 1024));
   microtasks_ = std::make_unique<MicrotaskQueue>(cx_);
-  if (!JS::InitSelfHostedCode(cx_)) {
+  if (!JS::InitSelfHostedCode(cx_, SelfHostedCache(), self_hosted_writer)) {
     microtasks_.reset();
     JS_DestroyContext(cx_);
     cx_ = nullptr;
@@ -154,6 +157,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop) : options_(options
 
 Engine::~Engine() {
   if (!cx_) return;
+  context_code_ = nullptr;
   JS::SetJobQueue(cx_, nullptr);
   microtasks_.reset();
   JS_SetContextPrivate(cx_, nullptr);
@@ -178,7 +182,21 @@ JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
     return nullptr;
   if (options_.expose_gc && !JS_DefineFunction(cx_, global, "gc", CollectGarbage, 0, 0))
     return nullptr;
+  if (!RunContextImage()) return nullptr;
   return global;
+}
+
+bool Engine::RunContextImage() {
+  if (!context_code_decoded_) {
+    context_code_ = DecodeImageCode(cx_, ContextImage());
+    context_code_decoded_ = true;
+  }
+  if (!context_code_) return true;
+  JS::CompileOptions opts(cx_);
+  JS::InstantiateOptions instantiate(opts);
+  JS::RootedScript script(cx_, JS::InstantiateGlobalStencil(cx_, instantiate, context_code_));
+  JS::RootedValue ignored(cx_);
+  return script && JS_ExecuteScript(cx_, script, &ignored);
 }
 
 void Engine::RequestTermination() {

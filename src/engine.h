@@ -4,6 +4,8 @@
 #define KESH_ENGINE_H_
 
 #include <jsapi.h>
+#include <js/Initialization.h>
+#include <js/experimental/JSStencil.h>
 
 #include <uv.h>
 
@@ -22,7 +24,10 @@ class Engine {
   static bool InitializeProcess(const EngineOptions& options);
   static void ShutdownProcess();
 
-  Engine(const EngineOptions& options, uv_loop_t* loop);
+  // The self-hosted code comes from the startup image when it has it; `self_hosted_writer`
+  // receives it when it had to be compiled.
+  Engine(const EngineOptions& options, uv_loop_t* loop,
+         JS::SelfHostedWriter self_hosted_writer = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -31,8 +36,9 @@ class Engine {
   JSContext* cx() const { return cx_; }
   MicrotaskQueue* microtasks() const { return microtasks_.get(); }
 
-  // A new global with the runtime's extras (Error.captureStackTrace, gc when exposed).
-  // `same_compartment_as` lets objects pass between the two without wrappers.
+  // A new global with the runtime's extras (Error.captureStackTrace, gc when exposed), in
+  // which the context image's code has run. Null with the exception pending when that code
+  // threw. `same_compartment_as` lets objects pass between the two without wrappers.
   JSObject* NewGlobal(JSObject* same_compartment_as = nullptr);
 
   // Termination of running script from another thread (watchdogs, signals).
@@ -41,10 +47,14 @@ class Engine {
   void CancelTermination();
 
  private:
+  bool RunContextImage();
+
   EngineOptions options_;
   JSContext* cx_ = nullptr;
   std::unique_ptr<MicrotaskQueue> microtasks_;
   std::unique_ptr<IsolateData> isolate_data_;
+  RefPtr<JS::Stencil> context_code_;  // decoded once, run in every new global
+  bool context_code_decoded_ = false;
 };
 
 }  // namespace kesh

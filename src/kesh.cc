@@ -24,6 +24,7 @@
 #include "natives.h"
 #include "options.h"
 #include "runtime.h"
+#include "snapshot_images.h"
 #include "util.h"
 
 namespace kesh {
@@ -122,11 +123,14 @@ void LoadEnvironment(Environment* env) {
   const NativeSource* bootstrap = FindNativeSource("kesh");
   CHECK(bootstrap != nullptr);
   RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
-  JS::CompileOptions opts(cx);
-  opts.setFileAndLine("kesh.js", 1);
-  JS::SourceText<mozilla::Utf8Unit> text;
-  CHECK(text.init(cx, bootstrap->source, bootstrap->length, JS::SourceOwnership::Borrowed));
-  JS::RootedScript script(cx, JS::Compile(cx, opts, text));
+  JS::RootedScript script(cx, InstantiateBuiltinScript(cx, "kesh"));
+  if (!script) {
+    JS::CompileOptions opts(cx);
+    opts.setFileAndLine("kesh.js", 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    CHECK(text.init(cx, bootstrap->source, bootstrap->length, JS::SourceOwnership::Borrowed));
+    script = JS::Compile(cx, opts, text);
+  }
   if (!script) {
     ReportPendingException(cx);
     Exit(3);
@@ -293,6 +297,7 @@ int Start(int argc, char** argv) {
   RaiseDescriptorLimit();
   InstallSignalHandlers();
 
+  LoadStartupImages(argv[0]);
   if (!Engine::InitializeProcess(runtime().options.engine)) FatalError("kesh::Start", "JS_Init failed");
   SetEngineInitialized();
   int code;

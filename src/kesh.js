@@ -761,11 +761,16 @@
     '\n});'
   ];
 
-  NativeModule.prototype.compile = function() {
-    var source = NativeModule.getSource(this.id);
-    source = NativeModule.wrap(source);
+  // Compiled built-in modules of the startup image, so that start-up parses no source.
+  var runBuiltin = process.binding('snapshot').runBuiltin;
 
-    var fn = runInThisContext(source, { filename: this.filename });
+  NativeModule.prototype.compile = function() {
+    var fn = runBuiltin(this.id);
+    if (fn === undefined) {
+      var source = NativeModule.getSource(this.id);
+      source = NativeModule.wrap(source);
+      fn = runInThisContext(source, { filename: this.filename });
+    }
     fn(this.exports, NativeModule.require, this, this.filename);
 
     this.loaded = true;

@@ -14,7 +14,8 @@ file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 # the executable (exit statuses and exact texts), which no script can observe from inside.
 find_package(GTest REQUIRED)
 file(GLOB KESH_UNIT_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/unit/*_test.cc)
-add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_process.cc)
+add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_process.cc
+               $<TARGET_OBJECTS:natives_runtime>)
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
 target_link_libraries(unit_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>" GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"

@@ -10,6 +10,11 @@
 
 ProcessResult RunKesh(const std::vector<std::string>& args, const std::vector<std::string>& env,
                       const std::string& input) {
+  return RunProgram(KESH_BINARY, args, env, input);
+}
+
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env, const std::string& input) {
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) abort();
   pid_t pid = fork();
@@ -20,10 +25,10 @@ ProcessResult RunKesh(const std::vector<std::string>& args, const std::vector<st
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
     for (const std::string& e : env) putenv(strdup(e.c_str()));
     std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(KESH_BINARY));
+    argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    execv(KESH_BINARY, argv.data());
+    execvp(program.c_str(), argv.data());
     _exit(127);
   }
   close(in[0]);

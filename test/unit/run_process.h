@@ -15,4 +15,9 @@ struct ProcessResult {
 ProcessResult RunKesh(const std::vector<std::string>& args,
                       const std::vector<std::string>& env = {}, const std::string& input = "");
 
+// Runs `program` (looked up through the PATH of `env` when it has no slash), with `program`
+// as its argv[0].
+ProcessResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {}, const std::string& input = "");
+
 #endif  // KESH_TEST_RUN_PROCESS_H_

@@ -1,0 +1,1 @@
+Math.Pellis.call(null, process, require, console);

@@ -1,0 +1,43 @@
+// The compiled built-in modules of the startup image, for the built-in module loader.
+#include <js/CompilationAndEvaluation.h>
+
+#include <string>
+
+#include "binding.h"
+#include "errors.h"
+#include "natives.h"
+#include "snapshot_images.h"
+#include "util.h"
+
+namespace kesh {
+
+namespace {
+
+// runBuiltin(id): runs the module's compiled wrapper and returns its value (the module
+// function), or undefined when the image does not have the module.
+bool RunBuiltin(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value id(cx, args.get(0));
+  if (!id.ok()) return false;
+  JS::RootedScript script(cx, InstantiateBuiltinScript(cx, id.get()));
+  if (!script) {
+    args.rval().setUndefined();
+    return true;
+  }
+  if (const NativeSource* source = FindNativeSource(id.get())) {
+    std::string wrapped = kModuleWrapperHead;
+    wrapped.append(source->source, source->length).append(kModuleWrapperTail);
+    RegisterScriptSource(std::string(id.get()) + ".js", std::move(wrapped));
+  }
+  return JS_ExecuteScript(cx, script, args.rval());
+}
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  return SetMethod(cx, target, "runBuiltin", RunBuiltin, 1);
+}
+
+BuiltinBinding binding("snapshot", Initialize);
+
+}  // namespace
+
+}  // namespace kesh

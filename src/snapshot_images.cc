@@ -1,0 +1,169 @@
+#include "snapshot_images.h"
+
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <js/Transcoding.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "snapshot_layout.h"
+
+// The built-in image, linked into the executables that carry one. Weak: the snapshot maker,
+// which makes it, has none.
+extern "C" {
+extern const uint8_t kesh_builtin_image[] __attribute__((weak));
+extern const uint8_t kesh_builtin_image_end[] __attribute__((weak));
+}
+
+namespace kesh {
+
+const char kModuleWrapperHead[] = "(function (exports, require, module, __filename, __dirname) { ";
+const char kModuleWrapperTail[] = "\n});";
+
+namespace {
+
+// The GNU build id, in hex, of the loaded engine library; empty when it has none.
+std::string EngineLibraryBuildId() {
+  std::string id;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        if (!info->dlpi_name || !strstr(info->dlpi_name, "libmozjs")) return 0;
+        std::string* out = static_cast<std::string*>(data);
+        for (int i = 0; i < info->dlpi_phnum; i++) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_NOTE) continue;
+          const uint8_t* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+          const uint8_t* end = p + ph.p_memsz;
+          while (p + sizeof(ElfW(Nhdr)) <= end) {
+            const ElfW(Nhdr)* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
+            const uint8_t* name = p + sizeof(ElfW(Nhdr));
+            const uint8_t* desc = name + ((note->n_namesz + 3) & ~3u);
+            const uint8_t* next = desc + ((note->n_descsz + 3) & ~3u);
+            if (next > end) break;
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
+                memcmp(name, "GNU", 4) == 0) {
+              char hex[3];
+              for (uint32_t j = 0; j < note->n_descsz; j++) {
+                snprintf(hex, sizeof hex, "%02x", desc[j]);
+                *out += hex;
+              }
+              return 1;
+            }
+            p = next;
+          }
+        }
+        return 1;
+      },
+      &id);
+  return id;
+}
+
+struct Images {
+  snapshot::Group appended;  // owns the bytes when the images come from the file
+  snapshot::StartupImage startup;
+  snapshot::Span context;
+  bool from_file = false;
+
+  void UseBuiltin() {
+    appended = snapshot::Group();
+    context = snapshot::Span();
+    from_file = false;
+    const uint8_t* begin = kesh_builtin_image;
+    const uint8_t* end = kesh_builtin_image_end;
+    if (!begin || !end || end <= begin || !startup.Parse(begin, static_cast<size_t>(end - begin)))
+      startup = snapshot::StartupImage();
+  }
+
+  bool UseFile(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    snapshot::Group group;
+    if (!snapshot::ReadGroup(fd, static_cast<uint64_t>(st.st_size), EngineBuildHash(), &group))
+      return false;
+    snapshot::StartupImage image;
+    if (!image.Parse(group.startup.data(), group.startup.size())) return false;
+    appended = std::move(group);
+    startup = std::move(image);
+    context = snapshot::Span{appended.context.data(), appended.context.size()};
+    from_file = true;
+    return true;
+  }
+};
+
+// Lives until the process ends: the engine uses the bytes in place until it shuts down.
+Images* images = nullptr;
+
+Images& Current() {
+  if (!images) {
+    images = new Images();
+    images->UseBuiltin();
+  }
+  return *images;
+}
+
+int OpenExecutable(const char* argv0) {
+  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && argv0) fd = open(argv0, O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+const std::string& EngineBuildId() {
+  static const std::string id = std::string("kesh-0.12.2-" __DATE__ " " __TIME__ "-mozjs-") +
+                                EngineLibraryBuildId();
+  return id;
+}
+
+uint32_t EngineBuildHash() {
+  static const uint32_t hash = snapshot::Crc32(
+      reinterpret_cast<const uint8_t*>(EngineBuildId().data()), EngineBuildId().size());
+  return hash;
+}
+
+void LoadStartupImages(const char* argv0) {
+  Images& current = Current();
+  int fd = OpenExecutable(argv0);
+  if (fd < 0) return;
+  if (!current.UseFile(fd)) current.UseBuiltin();
+  close(fd);
+}
+
+bool UsingAppendedImages() { return Current().from_file; }
+
+JS::SelfHostedCache SelfHostedCache() {
+  snapshot::Span cache = Current().startup.self_hosted_cache();
+  return JS::SelfHostedCache(cache.data, cache.size);
+}
+
+snapshot::Span ContextImage() { return Current().context; }
+
+RefPtr<JS::Stencil> DecodeImageCode(JSContext* cx, snapshot::Span code) {
+  if (code.empty()) return nullptr;
+  JS::CompileOptions opts(cx);
+  JS::DecodeOptions decode(opts);
+  decode.borrowBuffer = true;
+  JS::Stencil* raw = nullptr;
+  JS::TranscodeRange range(code.data, code.size);
+  if (JS::DecodeStencil(cx, decode, range, &raw) != JS::TranscodeResult::Ok) {
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
+  return already_AddRefed<JS::Stencil>(raw);
+}
+
+JSScript* InstantiateBuiltinScript(JSContext* cx, const char* name) {
+  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, Current().startup.Script(name));
+  if (!stencil) return nullptr;
+  JS::CompileOptions opts(cx);
+  JS::InstantiateOptions instantiate(opts);
+  JSScript* script = JS::InstantiateGlobalStencil(cx, instantiate, stencil);
+  if (!script) JS_ClearPendingException(cx);
+  return script;
+}
+
+}  // namespace kesh
