@@ -1,0 +1,196 @@
+'use strict';
+
+var util = require('util');
+
+var cares = process.binding('cares_wrap');
+var uv = process.binding('uv');
+
+var GetAddrInfoReqWrap = cares.GetAddrInfoReqWrap;
+var GetNameInfoReqWrap = cares.GetNameInfoReqWrap;
+
+var isIP = cares.isIP;
+
+
+function errnoException(err, syscall, hostname) {
+  // The resolver's three flavours of "no such name" are one error to a caller.
+  if (err === uv.UV_EAI_MEMORY ||
+      err === uv.UV_EAI_NODATA ||
+      err === uv.UV_EAI_NONAME) {
+    err = 'ENOTFOUND';
+  }
+  var ex = null;
+  if (typeof err === 'string') {  // a resolver code such as 'ENODATA'
+    ex = new Error(syscall + ' ' + err + (hostname ? ' ' + hostname : ''));
+    ex.code = err;
+    ex.errno = err;
+    ex.syscall = syscall;
+  } else {
+    ex = util._errnoException(err, syscall);
+  }
+  if (hostname) {
+    ex.hostname = hostname;
+  }
+  return ex;
+}
+exports._errnoException = errnoException;
+
+
+// Callbacks must never run before the function that took them returned: a call made too
+// early is deferred to the next tick. The function calls `callback.immediately = true` just
+// before it returns.
+function makeAsync(callback) {
+  if (typeof callback !== 'function') {
+    return callback;
+  }
+  return function asyncCallback() {
+    if (asyncCallback.immediately) {
+      callback.apply(null, arguments);
+    } else {
+      var args = arguments;
+      process.nextTick(function() {
+        callback.apply(null, args);
+      });
+    }
+  };
+}
+exports._makeAsync = makeAsync;
+
+
+function onlookup(err, addresses) {
+  if (err) {
+    return this.callback(errnoException(err, 'getaddrinfo', this.hostname));
+  }
+  var address = addresses[0];
+  if (this.family) {
+    this.callback(null, address, this.family);
+  } else {
+    this.callback(null, address, address.indexOf(':') >= 0 ? 6 : 4);
+  }
+}
+
+
+// Resolves one address of a host through the system resolver. Returns the request object,
+// or {} when no request was needed.
+exports.lookup = function lookup(hostname, options, callback) {
+  var hints = 0;
+  var family = -1;
+
+  if (hostname && typeof hostname !== 'string') {
+    throw new TypeError('invalid arguments: hostname must be a string or falsey');
+  } else if (typeof options === 'function') {
+    callback = options;
+    family = 0;
+  } else if (typeof callback !== 'function') {
+    throw new TypeError('invalid arguments: callback must be passed');
+  } else if (util.isObject(options)) {
+    hints = options.hints >>> 0;
+    family = options.family >>> 0;
+
+    if (hints !== 0 &&
+        hints !== exports.ADDRCONFIG &&
+        hints !== exports.V4MAPPED &&
+        hints !== (exports.ADDRCONFIG | exports.V4MAPPED)) {
+      throw new TypeError('invalid argument: hints must use valid flags');
+    }
+  } else {
+    family = options >>> 0;
+  }
+
+  if (family !== 0 && family !== 4 && family !== 6)
+    throw new TypeError('invalid argument: family must be 4 or 6');
+
+  callback = makeAsync(callback);
+
+  if (!hostname) {
+    callback(null, null, family === 6 ? 6 : 4);
+    return {};
+  }
+
+  var matchedFamily = isIP(hostname);
+  if (matchedFamily) {
+    callback(null, hostname, matchedFamily);
+    return {};
+  }
+
+  var req = new GetAddrInfoReqWrap();
+  req.callback = callback;
+  req.family = family;
+  req.hostname = hostname;
+  req.oncomplete = onlookup;
+
+  var err = cares.getaddrinfo(req, hostname, family, hints);
+  if (err) {
+    callback(errnoException(err, 'getaddrinfo', hostname));
+    return {};
+  }
+
+  callback.immediately = true;
+  return req;
+};
+
+
+function onlookupservice(err, host, service) {
+  if (err)
+    return this.callback(errnoException(err, 'getnameinfo', this.host));
+
+  this.callback(null, host, service);
+}
+
+
+// Maps an address and port to a host name and a service name.
+exports.lookupService = function(host, port, callback) {
+  if (arguments.length !== 3)
+    throw new Error('invalid arguments');
+
+  if (isIP(host) === 0)
+    throw new TypeError('host needs to be a valid IP address');
+
+  // The binding takes an unsigned 32-bit port; anything else is no port at all.
+  port = +port;
+  if (!(port >= 0 && port <= 65535 && port === (port | 0)))
+    throw new TypeError('port should be >= 0 and < 65536: ' + arguments[1]);
+
+  callback = makeAsync(callback);
+
+  var req = new GetNameInfoReqWrap();
+  req.callback = callback;
+  req.host = host;
+  req.port = port;
+  req.oncomplete = onlookupservice;
+
+  var err = cares.getnameinfo(req, host, port);
+  if (err) throw errnoException(err, 'getnameinfo', host);
+
+  callback.immediately = true;
+  return req;
+};
+
+
+exports.ADDRCONFIG = cares.AI_ADDRCONFIG;
+exports.V4MAPPED = cares.AI_V4MAPPED;
+
+// Codes of resolver errors.
+exports.NODATA = 'ENODATA';
+exports.FORMERR = 'EFORMERR';
+exports.SERVFAIL = 'ESERVFAIL';
+exports.NOTFOUND = 'ENOTFOUND';
+exports.NOTIMP = 'ENOTIMP';
+exports.REFUSED = 'EREFUSED';
+exports.BADQUERY = 'EBADQUERY';
+exports.ADNAME = 'EADNAME';
+exports.BADFAMILY = 'EBADFAMILY';
+exports.BADRESP = 'EBADRESP';
+exports.CONNREFUSED = 'ECONNREFUSED';
+exports.TIMEOUT = 'ETIMEOUT';
+exports.EOF = 'EOF';
+exports.FILE = 'EFILE';
+exports.NOMEM = 'ENOMEM';
+exports.DESTRUCTION = 'EDESTRUCTION';
+exports.BADSTR = 'EBADSTR';
+exports.BADFLAGS = 'EBADFLAGS';
+exports.NONAME = 'ENONAME';
+exports.BADHINTS = 'EBADHINTS';
+exports.NOTINITIALIZED = 'ENOTINITIALIZED';
+exports.LOADIPHLPAPI = 'ELOADIPHLPAPI';
+exports.ADDRGETNETWORKPARAMS = 'EADDRGETNETWORKPARAMS';
+exports.CANCELLED = 'ECANCELLED';
