@@ -1,0 +1,147 @@
+// Standard output and error as a pipe, a file and a terminal: everything a script wrote
+// before it ended arrives, however it ended.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum class Sink { kPipe, kFile, kTerminal };
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+};
+
+[[noreturn]] void ExecKesh(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(KESH_BINARY));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execv(KESH_BINARY, argv.data());
+  _exit(127);
+}
+
+int Wait(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Reads until end of file (or, for a terminal, until the other side is gone).
+std::string Drain(int fd) {
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return data;
+    }
+  }
+}
+
+// Runs kesh with both stdout and stderr going to `sink`; stdin is /dev/null except for a
+// terminal, where all three are the terminal.
+Outcome RunTo(Sink sink, const std::vector<std::string>& args) {
+  Outcome run;
+  if (sink == Sink::kTerminal) {
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) ExecKesh(args);
+    run.out = Drain(master);
+    close(master);
+    run.status = Wait(pid);
+    return run;
+  }
+  int fds[2] = {-1, -1};
+  char path[] = "/tmp/kesh-stdio-XXXXXX";
+  if (sink == Sink::kPipe) {
+    if (pipe(fds) != 0) std::abort();
+  } else {
+    fds[1] = mkstemp(path);
+    if (fds[1] < 0) std::abort();
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    ExecKesh(args);
+  }
+  close(fds[1]);
+  if (sink == Sink::kPipe) {
+    run.out = Drain(fds[0]);
+    close(fds[0]);
+    run.status = Wait(pid);
+  } else {
+    run.status = Wait(pid);
+    int fd = open(path, O_RDONLY);
+    run.out = Drain(fd);
+    close(fd);
+    unlink(path);
+  }
+  return run;
+}
+
+const char* SinkName(Sink s) {
+  return s == Sink::kPipe ? "pipe" : s == Sink::kFile ? "file" : "terminal";
+}
+
+// 8 MiB in 64 KiB writes of one letter each, then a marker, then the ending under test.
+std::string WriterScript(const std::string& stream, const std::string& ending) {
+  return "var chunk = new Array(65537).join('x');"
+         "for (var i = 0; i < 128; i++) process." + stream + ".write(chunk);"
+         "process." + stream + ".write('END');" + ending;
+}
+
+struct Ending {
+  const char* name;
+  const char* code;
+  int status;
+};
+
+const Ending kEndings[] = {
+    {"normal exit", "", 0},
+    {"process.exit", "process.exit(3);", 3},
+    {"uncaught exception", "throw 1;", 1},
+};
+
+class Completeness : public ::testing::TestWithParam<Sink> {};
+
+TEST_P(Completeness, EveryByteWrittenBeforeTheEndArrives) {
+  const size_t kExpected = 128 * 65536 + 3;
+  for (const char* stream : {"stdout", "stderr"}) {
+    for (const Ending& ending : kEndings) {
+      SCOPED_TRACE(std::string(SinkName(GetParam())) + ", " + stream + ", " + ending.name);
+      Outcome run = RunTo(GetParam(), {"-e", WriterScript(stream, ending.code)});
+      EXPECT_EQ(run.status, ending.status);
+      size_t start = run.out.find('x');
+      ASSERT_NE(start, std::string::npos);
+      size_t end = run.out.find("END", start);
+      ASSERT_NE(end, std::string::npos) << "output cut after " << run.out.size() << " bytes";
+      EXPECT_EQ(end + 3 - start, kExpected);
+      EXPECT_EQ(run.out.find_first_not_of('x', start), end);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stdio, Completeness,
+                         ::testing::Values(Sink::kPipe, Sink::kFile, Sink::kTerminal),
+                         [](const ::testing::TestParamInfo<Sink>& info) {
+                           return std::string(SinkName(info.param));
+                         });
+
+}  // namespace
