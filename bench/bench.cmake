@@ -1,3 +1,7 @@
 # The bare engine embedding that benchmarks compare the runtime with.
 add_executable(bare_engine ${CMAKE_SOURCE_DIR}/bench/bare_engine.cc)
 target_link_libraries(bare_engine PRIVATE PkgConfig::MOZJS Threads::Threads)
+
+# The runtime without the built-in image: it compiles the self-hosted code and every built-in
+# script from source at start, as the image spares it.
+kesh_executable(kesh_without_image src/main.cc $<TARGET_OBJECTS:natives_runtime>)

@@ -19,7 +19,10 @@ add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_p
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
 target_link_libraries(unit_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>" GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
-                           KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-add_dependencies(unit_tests kesh)
+                           KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+                           HOUSING_BINARY="$<TARGET_FILE:housing>"
+                           MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
+                           PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
+add_dependencies(unit_tests kesh housing mksnapshot)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
