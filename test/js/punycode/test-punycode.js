@@ -1,0 +1,144 @@
+var common = require('../../common');
+var punycode = require('punycode');
+
+function fromCodes(codes) {
+  return String.fromCharCode.apply(null, codes);
+}
+
+common.equal(punycode.version, '1.2.3');
+
+// The sample strings of RFC 3492, section 7.1: [name, code points, encoded]
+var vectors = [
+  ['Arabic (Egyptian)',
+   [0x0644, 0x064A, 0x0647, 0x0645, 0x0627, 0x0628, 0x062A, 0x0643, 0x0644, 0x0645, 0x0648,
+    0x0634, 0x0639, 0x0631, 0x0628, 0x064A, 0x061F],
+   'egbpdaj6bu4bxfgehfvwxn'],
+  ['Chinese (simplified)',
+   [0x4ED6, 0x4EEC, 0x4E3A, 0x4EC0, 0x4E48, 0x4E0D, 0x8BF4, 0x4E2D, 0x6587],
+   'ihqwcrb4cv8a8dqg056pqjye'],
+  ['Chinese (traditional)',
+   [0x4ED6, 0x5011, 0x7232, 0x4EC0, 0x9EBD, 0x4E0D, 0x8AAA, 0x4E2D, 0x6587],
+   'ihqwctvzc91f659drss3x8bo0yb'],
+  ['Czech',
+   [0x0050, 0x0072, 0x006F, 0x010D, 0x0070, 0x0072, 0x006F, 0x0073, 0x0074, 0x011B, 0x006E,
+    0x0065, 0x006D, 0x006C, 0x0075, 0x0076, 0x00ED, 0x010D, 0x0065, 0x0073, 0x006B, 0x0079],
+   'Proprostnemluvesky-uyb24dma41a'],
+  ['Hebrew',
+   [0x05DC, 0x05DE, 0x05D4, 0x05D4, 0x05DD, 0x05E4, 0x05E9, 0x05D5, 0x05D8, 0x05DC, 0x05D0,
+    0x05DE, 0x05D3, 0x05D1, 0x05E8, 0x05D9, 0x05DD, 0x05E2, 0x05D1, 0x05E8, 0x05D9, 0x05EA],
+   '4dbcagdahymbxekheh6e0a7fei0b'],
+  ['Hindi (Devanagari)',
+   [0x092F, 0x0939, 0x0932, 0x094B, 0x0917, 0x0939, 0x093F, 0x0928, 0x094D, 0x0926, 0x0940,
+    0x0915, 0x094D, 0x092F, 0x094B, 0x0902, 0x0928, 0x0939, 0x0940, 0x0902, 0x092C, 0x094B,
+    0x0932, 0x0938, 0x0915, 0x0924, 0x0947, 0x0939, 0x0948, 0x0902],
+   'i1baa7eci9glrd9b2ae1bj0hfcgg6iyaf8o0a1dig0cd'],
+  ['Japanese (kanji and hiragana)',
+   [0x306A, 0x305C, 0x307F, 0x3093, 0x306A, 0x65E5, 0x672C, 0x8A9E, 0x3092, 0x8A71, 0x3057,
+    0x3066, 0x304F, 0x308C, 0x306A, 0x3044, 0x306E, 0x304B],
+   'n8jok5ay5dzabd5bym9f0cm5685rrjetr6pdxa'],
+  ['Russian (Cyrillic)',
+   [0x043F, 0x043E, 0x0447, 0x0435, 0x043C, 0x0443, 0x0436, 0x0435, 0x043E, 0x043D, 0x0438,
+    0x043D, 0x0435, 0x0433, 0x043E, 0x0432, 0x043E, 0x0440, 0x044F, 0x0442, 0x043F, 0x043E,
+    0x0440, 0x0443, 0x0441, 0x0441, 0x043A, 0x0438],
+   'b1abfaaepdrnnbgefbadotcwatmq2g4l'],
+  ['Spanish',
+   [0x0050, 0x006F, 0x0072, 0x0071, 0x0075, 0x00E9, 0x006E, 0x006F, 0x0070, 0x0075, 0x0065,
+    0x0064, 0x0065, 0x006E, 0x0073, 0x0069, 0x006D, 0x0070, 0x006C, 0x0065, 0x006D, 0x0065,
+    0x006E, 0x0074, 0x0065, 0x0068, 0x0061, 0x0062, 0x006C, 0x0061, 0x0072, 0x0065, 0x006E,
+    0x0045, 0x0073, 0x0070, 0x0061, 0x00F1, 0x006F, 0x006C],
+   'PorqunopuedensimplementehablarenEspaol-fmd56a'],
+  ['Vietnamese',
+   [0x0054, 0x1EA1, 0x0069, 0x0073, 0x0061, 0x006F, 0x0068, 0x1ECD, 0x006B, 0x0068, 0x00F4,
+    0x006E, 0x0067, 0x0074, 0x0068, 0x1EC3, 0x0063, 0x0068, 0x1EC9, 0x006E, 0x00F3, 0x0069,
+    0x0074, 0x0069, 0x1EBF, 0x006E, 0x0067, 0x0056, 0x0069, 0x1EC7, 0x0074],
+   'TisaohkhngthchnitingVit-kjcr8268qyxafd2f1b9g'],
+  ['3<nen>B<gumi><kinpachi><sensei>',
+   [0x0033, 0x5E74, 0x0042, 0x7D44, 0x91D1, 0x516B, 0x5148, 0x751F],
+   '3B-ww4c5e180e575a65lsy2b'],
+  ['<amuro><namie>-with-SUPER-MONKEYS',
+   [0x5B89, 0x5BA4, 0x5948, 0x7F8E, 0x6075, 0x002D, 0x0077, 0x0069, 0x0074, 0x0068, 0x002D,
+    0x0053, 0x0055, 0x0050, 0x0045, 0x0052, 0x002D, 0x004D, 0x004F, 0x004E, 0x004B, 0x0045,
+    0x0059, 0x0053],
+   '-with-SUPER-MONKEYS-pc58ag80a8qai00g7n9n'],
+  ['Hello-Another-Way-<sorezore><no><basho>',
+   [0x0048, 0x0065, 0x006C, 0x006C, 0x006F, 0x002D, 0x0041, 0x006E, 0x006F, 0x0074, 0x0068,
+    0x0065, 0x0072, 0x002D, 0x0057, 0x0061, 0x0079, 0x002D, 0x305D, 0x308C, 0x305E, 0x308C,
+    0x306E, 0x5834, 0x6240],
+   'Hello-Another-Way--fc4qua05auwb3674vfr0b'],
+  ['<hitotsu><yane><no><shita>2',
+   [0x3072, 0x3068, 0x3064, 0x5C4B, 0x6839, 0x306E, 0x4E0B, 0x0032],
+   '2-u9tlzr9756bt3uc0v'],
+  ['Maji<de>Koi<suru>5<byou><mae>',
+   [0x004D, 0x0061, 0x006A, 0x0069, 0x3067, 0x004B, 0x006F, 0x0069, 0x3059, 0x308B, 0x0035,
+    0x79D2, 0x524D],
+   'MajiKoi5-783gue6qz075azm5e'],
+  ['<pafii>de<runba>',
+   [0x30D1, 0x30D5, 0x30A3, 0x30FC, 0x0064, 0x0065, 0x30EB, 0x30F3, 0x30D0],
+   'de-jg4avhby1noc0d'],
+  ['<sono><supiido><de>',
+   [0x305D, 0x306E, 0x30B9, 0x30D4, 0x30FC, 0x30C9, 0x3067],
+   'd9juau41awczczp'],
+  ['-> $1.00 <-',
+   [0x002D, 0x003E, 0x0020, 0x0024, 0x0031, 0x002E, 0x0030, 0x0030, 0x0020, 0x003C, 0x002D],
+   '-> $1.00 <--']
+];
+
+vectors.forEach(function(v) {
+  var text = fromCodes(v[1]);
+  common.equal(punycode.encode(text), v[2], 'encode ' + v[0]);
+  common.equal(punycode.decode(v[2]), text, 'decode ' + v[0]);
+});
+// Digits in upper case decode the same (the RFC's mixed-case annotation).
+common.equal(punycode.decode('b1abfaaepdrnnbgefbaDotcwatmq2g4l'), fromCodes(vectors[7][1]));
+// A code point outside the basic plane, through a surrogate pair.
+common.equal(punycode.encode('\uD83D\uDE00'), 'e28h');
+common.equal(punycode.decode('e28h'), '\uD83D\uDE00');
+
+// Domains.
+var domains = [
+  ['toASCII', 'example.com', 'example.com'],
+  ['toASCII', 'ma\u00F1ana.com', 'xn--maana-pta.com'],
+  ['toASCII', 'www.b\u00FCcher.de', 'www.xn--bcher-kva.de'],
+  ['toASCII', 'ma\u00F1ana\u3002com', 'xn--maana-pta.com'],
+  ['toASCII', 'a\uFF0Eb\uFF61c', 'a.b.c'],
+  // A control character is outside the printable range but still basic.
+  ['toASCII', 'tab\there.com', 'xn--tab\there-.com'],
+  ['toUnicode', 'xn--maana-pta.com', 'ma\u00F1ana.com'],
+  ['toUnicode', 'XN--MAANA-PTA.COM', 'ma\u00F1ana.COM'],
+  ['toUnicode', 'xn--MAANA-PTA.com', 'ma\u00F1ana.com'],
+  ['toUnicode', 'www.example.com', 'www.example.com'],
+  ['toUnicode', 'xn--bcher-kva\u3002de', 'b\u00FCcher.de']
+];
+domains.forEach(function(c) {
+  common.equal(punycode[c[0]](c[1]), c[2], c[0] + ' ' + JSON.stringify(c[1]));
+});
+
+// ucs2: pairs combine, unpaired surrogates stay, and the round trip is exact.
+var ucs2 = [
+  ['abc', [0x61, 0x62, 0x63]],
+  ['\uD834\uDF06', [0x1D306]],
+  ['\uD800', [0xD800]],
+  ['\uD800x', [0xD800, 0x78]],
+  ['\uDC00\uD800', [0xDC00, 0xD800]],
+  ['a\uD800\uD800\uDC00', [0x61, 0xD800, 0x10000]],
+  ['\uDBFF\uDFFF', [0x10FFFF]]
+];
+ucs2.forEach(function(c) {
+  common.deepEqual(punycode.ucs2.decode(c[0]), c[1], 'ucs2.decode ' + escape(c[0]));
+  common.equal(punycode.ucs2.encode(c[1]), c[0], 'ucs2.encode ' + escape(c[0]));
+});
+
+// Failures.
+var failures = [
+  ['decode', '\u0081-', 'Illegal input >= 0x80 (not a basic code point)'],
+  ['decode', 'ab\u00E9-x', 'Illegal input >= 0x80 (not a basic code point)'],
+  ['decode', 'a-!', 'Overflow: input needs wider integers to process'],
+  ['decode', 'a-\u00E9', 'Overflow: input needs wider integers to process'],
+  ['decode', '99999999999', 'Overflow: input needs wider integers to process'],
+  ['decode', 'a-z', 'Invalid input'],
+  ['decode', 'zz', 'Invalid input'],
+  ['toUnicode', 'xn--a-!.com', 'Overflow: input needs wider integers to process']
+];
+failures.forEach(function(c) {
+  common.throws(function() { punycode[c[0]](c[1]); }, c[2], RangeError);
+});
