@@ -559,9 +559,8 @@ function isPrimitive(arg) {
 }
 exports.isPrimitive = isPrimitive;
 
-// A build may lack the buffer module, and then the global.
 function isBuffer(arg) {
-  return typeof Buffer === 'function' && arg instanceof Buffer;
+  return arg instanceof Buffer;
 }
 exports.isBuffer = isBuffer;
 

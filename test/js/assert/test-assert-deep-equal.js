@@ -52,6 +52,10 @@ var cases = [
   [undefined, {}, false],
   [function() {}, function() {}, false],
   ['ab', { 0: 'a', 1: 'b' }, false],
+  [new Buffer([1, 2, 3]), new Buffer([1, 2, 3]), true],
+  [new Buffer([1, 2, 3]), new Buffer([1, 2, 4]), false],
+  [new Buffer([1, 2, 3]), new Buffer([1, 2]), false],
+  [new Buffer(0), new Buffer(0), true],
   [cycleA, cycleB, true],
   [cycleA, cycleC, false],
   [throwingKeys, {}, false]
