@@ -101,7 +101,7 @@ class ReleaseQueue {
     return true;
   }
 
- private:
+  // Main thread: runs the callbacks of the blocks released so far.
   void Drain() {
     std::vector<ExternalBlock*> blocks;
     {
@@ -116,6 +116,7 @@ class ReleaseQueue {
     }
   }
 
+ private:
   std::mutex mutex_;
   std::vector<ExternalBlock*> pending_;
   uv_async_t async_;
@@ -356,7 +357,10 @@ JSObject* AllocExternal(Environment* env, char* data, size_t length, uint32_t ty
   const TypeInfo* info = Info(type);
   CHECK(info != nullptr && length <= kMaxLength && length % info->size == 0);
   Environment* main_env = runtime().env ? runtime().env : env;
-  release_queue().Start(main_env->event_loop(), main_env->global());
+  ReleaseQueue& queue = release_queue();
+  queue.Start(main_env->event_loop(), main_env->global());
+  // The loop may not turn while script keeps allocating.
+  queue.Drain();
   env->set_using_smalloc_alloc_cb(true);
   if (!data) {
     callback(data, hint);
@@ -369,7 +373,7 @@ JSObject* AllocExternal(Environment* env, char* data, size_t length, uint32_t ty
     callback(data, hint);
     return nullptr;
   }
-  block->accounted = release_queue().Account(length);
+  block->accounted = queue.Account(length);
   return NewView(cx, buffer, 0, length / info->size, type, proto);
 }
 
