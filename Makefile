@@ -38,8 +38,9 @@ example: all
 bench: all
 	bench/run $(BUILD)
 
-bench-x86: x86
-	bench/run $(X86_BUILD)
+# Both targets side by side.
+bench-x86: all x86
+	bench/targets $(BUILD) $(X86_BUILD)
 
 asan:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS=-DKESH_SANITIZE=ON check
