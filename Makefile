@@ -24,7 +24,9 @@ configure: deps
 check: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Both targets: the 64-bit build and the 32-bit x86 one.
 test: check
+	$(MAKE) test-x86
 
 x86:
 	$(MAKE) $(X86) all
