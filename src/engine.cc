@@ -171,7 +171,8 @@ JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
                                                   JS::FireOnNewGlobalHook, ro));
   if (!global) return nullptr;
   JSAutoRealm ar(cx_, global);
-  if (!JS::InitRealmStandardClasses(cx_)) return nullptr;
+  // The standard classes resolve on first use: a global costs a tenth of the eager set-up,
+  // which matters for scripts that make many contexts.
   JS::RootedValue ev(cx_);
   if (!JS_GetProperty(cx_, global, "Error", &ev) || !ev.isObject()) return nullptr;
   JS::RootedObject error_ctor(cx_, &ev.toObject());

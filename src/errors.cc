@@ -127,8 +127,8 @@ bool IsNativeError(JSContext* cx, JS::HandleObject obj) {
   return cls == js::ESClass::Error;
 }
 
-// Prefixes the error's message and stack with "file:line", the source line and a caret line
-// (or prints them once for values that are not errors). Each error is processed once.
+}  // namespace
+
 void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject stack) {
   Environment* env = Environment::GetCurrent(cx);
   JS::RootedObject err(cx, error.isObject() ? &error.toObject() : nullptr);
@@ -193,8 +193,6 @@ void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject 
   uv_tty_reset_mode();
   fprintf(stderr, "\n%s", buf);
 }
-
-}  // namespace
 
 bool ThrowError(JSContext* cx, const char* message) { return Throw(cx, kPlainError, message); }
 bool ThrowTypeError(JSContext* cx, const char* message) { return Throw(cx, kTypeError, message); }

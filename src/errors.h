@@ -41,6 +41,11 @@ void FatalException(JSContext* cx, JS::HandleValue error, JS::HandleObject stack
 // execution was terminated instead (no exception pending).
 bool TriggerUncaughtException(JSContext* cx);
 
+// Prefixes the message and stack of an error with "file:line", its source line and a caret
+// line; for a thrown value that is not an error, prints them once instead. An error gets the
+// prefix only once.
+void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject stack);
+
 // Prints the uncaught-exception report (with the source line and caret) on stderr.
 void ReportException(JSContext* cx, JS::HandleValue error, JS::HandleObject stack);
 
