@@ -3,8 +3,19 @@
 var NativeModule = require('native_module');
 var util = require('util');
 var runInThisContext = require('vm').runInThisContext;
+var runInNewContext = require('vm').runInNewContext;
 var path = require('path');
+
+// Reading, stat and realpath go straight to the binding: a require tree of many small
+// modules is dominated by them. The fs module is only asked for the error of a failed read.
 var fsBinding = process.binding('fs');
+
+
+// Safe against objects whose own hasOwnProperty is something else.
+function hasOwnProperty(obj, prop) {
+  return Object.prototype.hasOwnProperty.call(obj, prop);
+}
+
 
 function Module(id, parent) {
   this.id = id;
@@ -20,60 +31,126 @@ function Module(id, parent) {
 }
 module.exports = Module;
 
+// The assert module is loaded only when an assertion fails.
+function assert(value, message) {
+  if (!value) NativeModule.require('assert').ok(value, message);
+}
+
+// KESH_MODULE_CONTEXTS=1 runs every module but the main one in a context of its own.
 Module._contextLoad = (+process.env['KESH_MODULE_CONTEXTS'] > 0);
 Module._cache = {};
 Module._pathCache = {};
+Module._realpathCache = {};
 Module._extensions = {};
+var modulePaths = [];
 Module.globalPaths = [];
 
 Module.wrapper = NativeModule.wrapper;
 Module.wrap = NativeModule.wrap;
 
-function statPath(p) {
-  return fsBinding.internalModuleStat(p);
+var debug = Module._debug = util.debuglog('module');
+
+
+// The text of a file, or an exception from the fs module saying why it cannot be read.
+function readFileUtf8(filename) {
+  var content = fsBinding.internalModuleReadFile(filename);
+  if (content === undefined)
+    content = NativeModule.require('fs').readFileSync(filename, 'utf8');
+  return content;
 }
 
+// Directory -> the "main" of its package.json, or false.
+var packageMainCache = {};
+
+function readPackage(requestPath) {
+  if (hasOwnProperty(packageMainCache, requestPath)) {
+    return packageMainCache[requestPath];
+  }
+
+  var jsonPath = path.resolve(requestPath, 'package.json');
+  var json = fsBinding.internalModuleReadFile(jsonPath);
+  if (json === undefined) {
+    return packageMainCache[requestPath] = false;
+  }
+
+  try {
+    var pkg = packageMainCache[requestPath] = JSON.parse(json).main;
+  } catch (e) {
+    e.path = jsonPath;
+    e.message = 'Error parsing ' + jsonPath + ': ' + e.message;
+    throw e;
+  }
+  return pkg;
+}
+
+function tryPackage(requestPath, exts) {
+  var pkg = readPackage(requestPath);
+
+  if (!pkg) return false;
+
+  var filename = path.resolve(requestPath, pkg);
+  return tryFile(filename) || tryExtensions(filename, exts) ||
+         tryExtensions(path.resolve(filename, 'index'), exts);
+}
+
+// The real path of requestPath when it is anything but a directory, or false.
+function tryFile(requestPath) {
+  if (fsBinding.internalModuleStat(requestPath) !== 0) return false;
+  return realpath(requestPath);
+}
+
+function realpath(requestPath) {
+  var cache = Module._realpathCache;
+  if (hasOwnProperty(cache, requestPath)) return cache[requestPath];
+  var real = fsBinding.internalModuleRealpath(requestPath);
+  if (real === undefined)
+    return NativeModule.require('fs').realpathSync(requestPath, cache);
+  return cache[requestPath] = real;
+}
+
+// The first of p + each extension that is a file.
 function tryExtensions(p, exts) {
-  for (var i = 0; i < exts.length; i++) {
-    if (statPath(p + exts[i]) === 0) return p + exts[i];
+  for (var i = 0, EL = exts.length; i < EL; i++) {
+    var filename = tryFile(p + exts[i]);
+
+    if (filename) {
+      return filename;
+    }
   }
   return false;
 }
 
-function tryPackage(requestPath, exts) {
-  var json = fsBinding.internalModuleReadFile(path.resolve(requestPath, 'package.json'));
-  if (json === undefined) return false;
-  var main;
-  try {
-    main = JSON.parse(json).main;
-  } catch (e) {
-    e.path = path.resolve(requestPath, 'package.json');
-    e.message = 'Error parsing ' + e.path + ': ' + e.message;
-    throw e;
-  }
-  if (!main) return false;
-  var filename = path.resolve(requestPath, main);
-  if (statPath(filename) === 0) return filename;
-  return tryExtensions(filename, exts) ||
-         tryExtensions(path.resolve(filename, 'index'), exts);
-}
 
 Module._findPath = function(request, paths) {
   var exts = Object.keys(Module._extensions);
-  if (request.charAt(0) === '/') paths = [''];
-  var cacheKey = JSON.stringify({request: request, paths: paths});
-  if (Module._pathCache[cacheKey]) return Module._pathCache[cacheKey];
 
-  for (var i = 0; i < paths.length; i++) {
+  if (request.charAt(0) === '/') {
+    paths = [''];
+  }
+
+  var trailingSlash = (request.slice(-1) === '/');
+
+  var cacheKey = JSON.stringify({request: request, paths: paths});
+  if (Module._pathCache[cacheKey]) {
+    return Module._pathCache[cacheKey];
+  }
+
+  for (var i = 0, PL = paths.length; i < PL; i++) {
     var basePath = path.resolve(paths[i], request);
-    var filename = false;
-    var kind = statPath(basePath);
-    if (kind === 0) filename = basePath;
-    if (!filename) filename = tryExtensions(basePath, exts);
-    if (!filename && kind === 1) {
-      filename = tryPackage(basePath, exts) ||
-                 tryExtensions(path.resolve(basePath, 'index'), exts);
+    var filename;
+
+    if (!trailingSlash) {
+      filename = tryFile(basePath) || tryExtensions(basePath, exts);
     }
+
+    if (!filename) {
+      filename = tryPackage(basePath, exts);
+    }
+
+    if (!filename) {
+      filename = tryExtensions(path.resolve(basePath, 'index'), exts);
+    }
+
     if (filename) {
       Module._pathCache[cacheKey] = filename;
       return filename;
@@ -82,38 +159,64 @@ Module._findPath = function(request, paths) {
   return false;
 };
 
+// The kesh_modules folders of `from` (a module's directory) and of every directory above it.
 Module._keshModulePaths = function(from) {
   from = path.resolve(from);
-  var splitRe = /\//;
+
   var paths = [];
-  var parts = from.split(splitRe);
+  var parts = from.split('/');
+
   for (var tip = parts.length - 1; tip >= 0; tip--) {
+    // No .../kesh_modules/kesh_modules, and no //kesh_modules for the root itself.
     if (parts[tip] === 'kesh_modules') continue;
+    if (parts[tip] === '' && tip > 0) continue;
     var dir = parts.slice(0, tip + 1).concat('kesh_modules').join('/');
     paths.push(dir);
   }
+
   return paths;
 };
+
 
 Module._resolveLookupPaths = function(request, parent) {
   if (NativeModule.exists(request)) {
     return [request, []];
   }
+
   var start = request.substring(0, 2);
   if (start !== './' && start !== '..') {
-    var paths = Module.globalPaths;
+    var paths = modulePaths;
     if (parent) {
       if (!parent.paths) parent.paths = [];
       paths = parent.paths.concat(paths);
     }
     return [request, paths];
   }
+
+  // Evaluated code has no file: relative requests start at the working directory.
   if (!parent || !parent.id || !parent.filename) {
-    return [request, ['.']];
+    var mainPaths = ['.'].concat(modulePaths);
+    mainPaths = Module._keshModulePaths('.').concat(mainPaths);
+    return [request, mainPaths];
   }
-  return [request, [path.dirname(parent.filename)]];
+
+  // The id of an index module stands for its directory.
+  var isIndex = /^index\.\w+?$/.test(path.basename(parent.filename));
+  var parentIdPath = isIndex ? parent.id : path.dirname(parent.id);
+  var id = path.resolve(parentIdPath, request);
+
+  // Keeps require('./x') from the main module distinct from require('x').
+  if (parentIdPath === '.' && id.indexOf('/') === -1) {
+    id = './' + id;
+  }
+
+  return [id, [path.dirname(parent.filename)]];
 };
 
+
+// The exports of the module `request` names: cached, built in, or loaded now. A module is
+// cached before it loads, so that a cycle sees its partial exports, and is dropped again
+// when its load throws.
 Module._load = function(request, parent, isMain) {
   var filename = Module._resolveFilename(request, parent);
 
@@ -123,6 +226,15 @@ Module._load = function(request, parent, isMain) {
   }
 
   if (NativeModule.exists(filename)) {
+    // The interactive loop needs the real require.
+    if (filename == 'repl') {
+      var replModule = new Module('repl');
+      replModule._compile(NativeModule.getSource('repl'), 'repl.js');
+      NativeModule._cache.repl = replModule;
+      return replModule.exports;
+    }
+
+    debug('load native module ' + request);
     return NativeModule.require(filename);
   }
 
@@ -167,7 +279,11 @@ Module._resolveFilename = function(request, parent) {
   return filename;
 };
 
+
 Module.prototype.load = function(filename) {
+  debug('load ' + filename + ' for module ' + this.id);
+
+  assert(!this.loaded);
   this.filename = filename;
   this.paths = Module._keshModulePaths(path.dirname(filename));
 
@@ -177,13 +293,21 @@ Module.prototype.load = function(filename) {
   this.loaded = true;
 };
 
+
 Module.prototype.require = function(path) {
+  assert(path, 'missing path');
+  assert(util.isString(path), 'path must be a string');
   return Module._load(path, this);
 };
 
+
+// The main script's file name, resolved when a debugger first asks for it.
+var resolvedArgv;
+
+
+// Runs the module's text with its require, module, exports, __filename and __dirname.
 Module.prototype._compile = function(content, filename) {
   var self = this;
-  // remove shebang
   content = content.replace(/^\#\!.*/, '');
 
   function require(path) {
@@ -194,44 +318,88 @@ Module.prototype._compile = function(content, filename) {
     return Module._resolveFilename(request, self);
   };
 
+  Object.defineProperty(require, 'paths', { get: function() {
+    throw new Error('require.paths is removed. Use ' +
+                    'kesh_modules folders, or the KESH_PATH ' +
+                    'environment variable instead.');
+  }});
+
   require.main = process.mainModule;
+
   require.extensions = Module._extensions;
+  require.registerExtension = function() {
+    throw new Error('require.registerExtension() removed. Use ' +
+                    'require.extensions instead.');
+  };
+
   require.cache = Module._cache;
 
   var dirname = path.dirname(filename);
 
+  if (Module._contextLoad) {
+    if (self.id !== '.') {
+      var sandbox = {};
+      for (var k in global) {
+        sandbox[k] = global[k];
+      }
+      sandbox.require = require;
+      sandbox.exports = self.exports;
+      sandbox.__filename = filename;
+      sandbox.__dirname = dirname;
+      sandbox.module = self;
+      sandbox.global = sandbox;
+      sandbox.root = root;
+
+      return runInNewContext(content, sandbox, { filename: filename });
+    }
+
+    global.require = require;
+    global.exports = self.exports;
+    global.__filename = filename;
+    global.__dirname = dirname;
+    global.module = self;
+
+    return runInThisContext(content, { filename: filename });
+  }
+
   var wrapper = Module.wrap(content);
+
   var compiledWrapper = runInThisContext(wrapper, { filename: filename });
+  if (global.v8debug) {
+    if (!resolvedArgv) {
+      if (process.argv[1]) {
+        resolvedArgv = Module._resolveFilename(process.argv[1], null);
+      } else {
+        resolvedArgv = 'repl';
+      }
+    }
+
+    if (filename === resolvedArgv) {
+      global.v8debug.Debug.setBreakPoint(compiledWrapper, 0, 0);
+    }
+  }
   var args = [self.exports, require, self, filename, dirname];
   return compiledWrapper.apply(self.exports, args);
 };
 
+
+// A UTF-8 byte order mark decodes to U+FEFF.
 function stripBOM(content) {
-  // Remove byte order marker. This catches EF BB BF (the UTF-8 BOM)
-  // because the buffer-to-string conversion translates it to FEFF, the UTF-16 BOM.
   if (content.charCodeAt(0) === 0xFEFF) {
     content = content.slice(1);
   }
   return content;
 }
 
-function readSource(filename) {
-  var content = fsBinding.internalModuleReadFile(filename);
-  if (content === undefined) {
-    var err = new Error("ENOENT, no such file or directory '" + filename + "'");
-    err.code = 'ENOENT';
-    err.path = filename;
-    throw err;
-  }
-  return content;
-}
 
 Module._extensions['.js'] = function(module, filename) {
-  module._compile(stripBOM(readSource(filename)), filename);
+  var content = readFileUtf8(filename);
+  module._compile(stripBOM(content), filename);
 };
 
+
 Module._extensions['.json'] = function(module, filename) {
-  var content = readSource(filename);
+  var content = readFileUtf8(filename);
   try {
     module.exports = JSON.parse(stripBOM(content));
   } catch (err) {
@@ -240,17 +408,19 @@ Module._extensions['.json'] = function(module, filename) {
   }
 };
 
-Module._extensions['.kesh'] = function(module, filename) {
-  return process.dlopen(module, path._makeLong(filename));
-};
+
+Module._extensions['.kesh'] = process.dlopen;
+
 
 Module.runMain = function() {
   Module._load(process.argv[1], null, true);
+  // Ticks queued by the main module's first run.
   process._tickCallback();
 };
 
 Module._initPaths = function() {
   var homeDir = process.env.HOME;
+
   var paths = [path.resolve(process.execPath, '..', '..', 'lib', 'kesh')];
 
   if (homeDir) {
@@ -263,17 +433,16 @@ Module._initPaths = function() {
     paths = keshPath.split(path.delimiter).concat(paths);
   }
 
-  Module.globalPaths = paths.slice(0);
+  modulePaths = paths;
+
+  // Changing the published copy does not change the search.
+  Module.globalPaths = modulePaths.slice(0);
 };
 
 Module.requireRepl = function() {
-  if (!NativeModule.exists('repl'))
-    throw new Error('The interactive loop is not available in this build; ' +
-                    'pass a script file or -e.');
   return Module._load('repl', '.');
 };
 
 Module._initPaths();
 
-// backwards compatibility
 Module.Module = Module;

@@ -33,12 +33,13 @@ kesh_module* FindModule(kesh_module* list, const char* name, unsigned flag) {
 
 extern "C" void kesh_module_register(void* record) {
   auto* mp = static_cast<kesh_module*>(record);
-  if (mp->nm_flags & KESH_F_BUILTIN) {
-    mp->nm_link = builtin_modules;
-    builtin_modules = mp;
-  } else if (engine_initialized) {
+  if (engine_initialized) {
+    // An addon being opened, whatever its record claims: process.dlopen checks it.
     CHECK(pending_module == nullptr);
     pending_module = mp;
+  } else if (mp->nm_flags & KESH_F_BUILTIN) {
+    mp->nm_link = builtin_modules;
+    builtin_modules = mp;
   } else {
     mp->nm_flags = KESH_F_LINKED;
     mp->nm_link = linked_modules;
@@ -70,6 +71,14 @@ void AddLoadedAddon(kesh_module* record) {
 
 void SetEngineInitialized() { engine_initialized = true; }
 
+bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObject exports,
+                JS::HandleValue module, const char* no_entry_message) {
+  if (mp->nm_context_register_func)
+    return mp->nm_context_register_func(cx, exports, module, env->global(), mp->nm_priv);
+  if (mp->nm_register_func) return mp->nm_register_func(cx, exports, module, mp->nm_priv);
+  return ThrowError(cx, no_entry_message);
+}
+
 namespace {
 
 bool DefineNatives(JSContext* cx, JS::HandleObject exports) {
@@ -97,15 +106,6 @@ bool CacheBinding(JSContext* cx, Environment* env, const char* name, JS::HandleO
   JS::RootedObject cache(cx, env->binding_cache_object());
   JS::RootedValue v(cx, JS::ObjectValue(*exports));
   return JS_SetProperty(cx, cache, name, v);
-}
-
-bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObject exports) {
-  if (mp->nm_context_register_func)
-    return mp->nm_context_register_func(cx, exports, JS::UndefinedHandleValue, env->global(),
-                                        mp->nm_priv);
-  if (mp->nm_register_func)
-    return mp->nm_register_func(cx, exports, JS::UndefinedHandleValue, mp->nm_priv);
-  return ThrowError(cx, "Linked module has no declared entry point.");
 }
 
 bool AppendLoadListEntry(JSContext* cx, Environment* env, const char* name) {
@@ -167,7 +167,10 @@ bool LinkedBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ThrowError(cx, buf);
   }
   JS::RootedObject exports(cx, JS_NewPlainObject(cx));
-  if (!exports || !InitModule(cx, env, mp, exports) || !CacheBinding(cx, env, *name, exports))
+  if (!exports ||
+      !InitModule(cx, env, mp, exports, JS::UndefinedHandleValue,
+                  "Linked module has no declared entry point.") ||
+      !CacheBinding(cx, env, *name, exports))
     return false;
   args.rval().setObject(*exports);
   return true;

@@ -8,6 +8,8 @@
 
 namespace kesh {
 
+class Environment;
+
 // Registers a built-in binding under `name` at static-initialisation time:
 //   static kesh::BuiltinBinding binding("uv", Initialize);
 class BuiltinBinding {
@@ -23,6 +25,11 @@ kesh_module* GetLinkedModule(const char* name);
 // Takes the record an addon registered while its library was being opened.
 kesh_module* TakePendingModule();
 void AddLoadedAddon(kesh_module* record);
+
+// Calls the record's register function (the context-aware one first); throws
+// `no_entry_message` when it has none.
+bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObject exports,
+                JS::HandleValue module, const char* no_entry_message);
 
 // Set once the engine runs: later registrations are addons being opened.
 void SetEngineInitialized();

@@ -627,6 +627,26 @@ bool InternalModuleStat(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// internalModuleRealpath(path): the path with every symbolic link resolved, or undefined when
+// that fails.
+bool InternalModuleRealpath(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value path(cx, args.get(0));
+  if (!path.ok()) return false;
+  uv_fs_t req;
+  int rc = uv_fs_realpath(nullptr, &req, *path, nullptr);
+  std::string real = rc == 0 ? static_cast<const char*>(req.ptr) : "";
+  uv_fs_req_cleanup(&req);
+  if (rc != 0) {
+    args.rval().setUndefined();
+    return true;
+  }
+  JSString* s = NewStringFromUtf8(cx, real);
+  if (!s) return false;
+  args.rval().setString(s);
+  return true;
+}
+
 const JSFunctionSpec kFunctions[] = {
     JS_FN("FSInitialize", FSInitialize, 1, JSPROP_ENUMERATE),
     JS_FN("access", Access, 3, JSPROP_ENUMERATE),
@@ -657,6 +677,7 @@ const JSFunctionSpec kFunctions[] = {
     JS_FN("futimes", FUTimes, 4, JSPROP_ENUMERATE),
     JS_FN("internalModuleReadFile", InternalModuleReadFile, 1, JSPROP_ENUMERATE),
     JS_FN("internalModuleStat", InternalModuleStat, 1, JSPROP_ENUMERATE),
+    JS_FN("internalModuleRealpath", InternalModuleRealpath, 1, JSPROP_ENUMERATE),
     JS_FS_END};
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {

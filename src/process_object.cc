@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -585,11 +586,14 @@ bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!exports) return false;
   Utf8Value filename(cx, args[1]);
   if (!filename.ok()) return false;
-  auto* lib = new uv_lib_t;  // stays open for the life of the process
-  if (uv_dlopen(*filename, lib) != 0) {
-    std::string message = uv_dlerror(lib);
+  auto lib = std::make_unique<uv_lib_t>();
+  if (uv_dlopen(*filename, lib.get()) != 0) {
+    std::string message = uv_dlerror(lib.get());
+    uv_dlclose(lib.get());  // nothing was opened: frees the message only
     return ThrowError(cx, message.c_str());
   }
+  // Once opened, the library stays open for the life of the process, whatever follows.
+  uv_lib_t* handle = lib.release();
   kesh_module* mp = TakePendingModule();
   if (!mp) return ThrowError(cx, "Module did not self-register.");
   if (mp->nm_version != KESH_MODULE_VERSION) {
@@ -599,17 +603,11 @@ bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ThrowError(cx, buf);
   }
   if (mp->nm_flags & KESH_F_BUILTIN) return ThrowError(cx, "Built-in module self-registered.");
-  mp->nm_dso_handle = lib;
+  mp->nm_dso_handle = handle;
   AddLoadedAddon(mp);
   JS::RootedValue module_value(cx, JS::ObjectValue(*module));
-  bool ok;
-  if (mp->nm_context_register_func)
-    ok = mp->nm_context_register_func(cx, exports, module_value, env->global(), mp->nm_priv);
-  else if (mp->nm_register_func)
-    ok = mp->nm_register_func(cx, exports, module_value, mp->nm_priv);
-  else
-    return ThrowError(cx, "Module has no declared entry point.");
-  if (!ok) return false;
+  if (!InitModule(cx, env, mp, exports, module_value, "Module has no declared entry point."))
+    return false;
   args.rval().setUndefined();
   return true;
 }

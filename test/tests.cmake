@@ -1,3 +1,19 @@
+# Native addons the script tests load, built against the public addon header alone: a working
+# one, and records that process.dlopen must refuse.
+set(KESH_TEST_ADDONS ${CMAKE_BINARY_DIR}/addons)
+function(kesh_test_addon name source)
+  add_library(addon_${name} MODULE ${CMAKE_SOURCE_DIR}/test/addons/${source})
+  set_target_properties(addon_${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} SUFFIX ".kesh"
+                        LIBRARY_OUTPUT_DIRECTORY ${KESH_TEST_ADDONS})
+  target_include_directories(addon_${name} PRIVATE ${CMAKE_SOURCE_DIR}/include)
+  target_link_libraries(addon_${name} PRIVATE PkgConfig::MOZJS)
+  target_compile_definitions(addon_${name} PRIVATE ${ARGN})
+endfunction()
+kesh_test_addon(hello hello.cc)
+kesh_test_addon(no_record no_record.cc)
+kesh_test_addon(wrong_version record.cc ADDON_VERSION=13 ADDON_FLAGS=0)
+kesh_test_addon(builtin_flag record.cc ADDON_VERSION=14 ADDON_FLAGS=1)
+
 # Script tests: every test/js/<area>/test-*.js is one CTest test run by build/kesh.
 file(GLOB_RECURSE KESH_JS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/js/test-*.js)
 foreach(test_file ${KESH_JS_TESTS})
@@ -6,7 +22,7 @@ foreach(test_file ${KESH_JS_TESTS})
   get_filename_component(test_dir ${test_file} DIRECTORY)
   add_test(NAME ${test_name} COMMAND $<TARGET_FILE:kesh> ${test_file} WORKING_DIRECTORY ${test_dir})
   set_tests_properties(${test_name} PROPERTIES TIMEOUT 60
-                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp")
+                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS}")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 
@@ -19,6 +35,7 @@ add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_p
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
 target_link_libraries(unit_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>" GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
+                           KESH_TEST_ADDONS="${KESH_TEST_ADDONS}"
                            KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            HOUSING_BINARY="$<TARGET_FILE:housing>"
                            MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
