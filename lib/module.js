@@ -4,6 +4,7 @@ var NativeModule = require('native_module');
 var util = require('util');
 var runInThisContext = require('vm').runInThisContext;
 var runInNewContext = require('vm').runInNewContext;
+var assert = require('assert').ok;
 var path = require('path');
 
 // Reading, stat and realpath go straight to the binding: a require tree of many small
@@ -31,10 +32,6 @@ function Module(id, parent) {
 }
 module.exports = Module;
 
-// The assert module is loaded only when an assertion fails.
-function assert(value, message) {
-  if (!value) NativeModule.require('assert').ok(value, message);
-}
 
 // KESH_MODULE_CONTEXTS=1 runs every module but the main one in a context of its own.
 Module._contextLoad = (+process.env['KESH_MODULE_CONTEXTS'] > 0);
@@ -48,7 +45,16 @@ Module.globalPaths = [];
 Module.wrapper = NativeModule.wrapper;
 Module.wrap = NativeModule.wrap;
 
-var debug = Module._debug = util.debuglog('module');
+// Made on first use: loading the loader must not be what reads KESH_DEBUG.
+Object.defineProperty(Module, '_debug', {
+  configurable: true,
+  enumerable: true,
+  get: function() {
+    var log = util.debuglog('module');
+    Object.defineProperty(Module, '_debug', { value: log, writable: true, enumerable: true });
+    return log;
+  }
+});
 
 
 // The text of a file, or an exception from the fs module saying why it cannot be read.
@@ -234,7 +240,6 @@ Module._load = function(request, parent, isMain) {
       return replModule.exports;
     }
 
-    debug('load native module ' + request);
     return NativeModule.require(filename);
   }
 
@@ -281,8 +286,6 @@ Module._resolveFilename = function(request, parent) {
 
 
 Module.prototype.load = function(filename) {
-  debug('load ' + filename + ' for module ' + this.id);
-
   assert(!this.loaded);
   this.filename = filename;
   this.paths = Module._keshModulePaths(path.dirname(filename));
@@ -440,6 +443,9 @@ Module._initPaths = function() {
 };
 
 Module.requireRepl = function() {
+  if (!NativeModule.exists('repl'))
+    throw new Error('The interactive loop is not available in this build; ' +
+                    'pass a script file or -e.');
   return Module._load('repl', '.');
 };
 

@@ -179,11 +179,10 @@ void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject 
   if (err && IsNativeError(cx, err)) {
     JS::RootedValue message(cx), stackv(cx);
     if (JS_GetProperty(cx, err, "message", &message) && JS_GetProperty(cx, err, "stack", &stackv)) {
-      Utf8Value m(cx, message), s(cx, stackv);
-      if (m.ok() && s.ok()) {
-        SetStringProperty(cx, err, "message", (std::string(buf) + m.get()).c_str());
+      // The message stays as it was: handlers and callers compare it.
+      Utf8Value s(cx, stackv);
+      if (!message.isUndefined() && s.ok())
         SetStringProperty(cx, err, "stack", (std::string(buf) + s.get()).c_str());
-      }
     }
     JS_ClearPendingException(cx);
     return;
