@@ -1,0 +1,108 @@
+// Resolution of require requests: files, extensions, folders with package.json and index
+// files, kesh_modules up the directory tree, symbolic links, built-in names.
+var common = require('../../common');
+var path = require('path');
+var Module = require('module');
+var tree = require('./tree');
+
+var root = tree.build('resolve', {
+  'app/entry.js': 'module.exports = require;',
+  'app/path.js': 'module.exports = "local path";',
+  'app/plain': 'module.exports = "plain";',
+  'app/withext.js': '',
+  'app/data.json': '{"v": 1}',
+  'app/dir/index.js': '',
+  'app/pkg/package.json': '{"main": "lib/start"}',
+  'app/pkg/lib/start.js': '',
+  'app/pkgdirmain/package.json': '{"main": "sub"}',
+  'app/pkgdirmain/sub/index.js': '',
+  'app/pkgmissing/package.json': '{"main": "nothere.js"}',
+  'app/pkgmissing/index.js': '',
+  'app/pkgnomain/package.json': '{"name": "no main"}',
+  'app/pkgnomain/index.json': '{}',
+  'app/pkgbad/package.json': '{ not json',
+  'app/y': '',
+  'app/y.js': '',
+  'app/x.js': '',
+  'app/x/index.js': '',
+  'app/kesh_modules/dep/index.js': '',
+  'app/kesh_modules/dep/kesh_modules/inner.js': '',
+  'app/kesh_modules/shadowed.js': 'module.exports = "app";',
+  'app/sub/deep/req.js': 'module.exports = require;',
+  'app/sub/kesh_modules/shadowed.js': 'module.exports = "sub";',
+  'real/target.js': 'module.exports = {};',
+  'app/link.js': { link: '../real/target.js' },
+  'app/linkdir': { link: '../real' }
+});
+function at(rel) {
+  return path.join(root, rel);
+}
+
+var appRequire = require(at('app/entry.js'));
+var deepRequire = require(at('app/sub/deep/req.js'));
+
+[
+  // [require function, request, expected file (relative to the tree) or built-in name]
+  [appRequire, 'path', 'path', 'a built-in name wins over a file next to the caller'],
+  [appRequire, './path', 'app/path.js'],
+  [appRequire, './plain', 'app/plain', 'a file without extension'],
+  [appRequire, './withext', 'app/withext.js'],
+  [appRequire, './data', 'app/data.json'],
+  [appRequire, './dir', 'app/dir/index.js'],
+  [appRequire, './pkg', 'app/pkg/lib/start.js', 'package main with an extension added'],
+  [appRequire, './pkgdirmain', 'app/pkgdirmain/sub/index.js', 'package main naming a folder'],
+  [appRequire, './pkgmissing', 'app/pkgmissing/index.js', 'missing main falls back to index'],
+  [appRequire, './pkgnomain', 'app/pkgnomain/index.json'],
+  [appRequire, './y', 'app/y', 'the plain file before y.js'],
+  [appRequire, './x', 'app/x.js', 'x.js before the folder x'],
+  [appRequire, './x/', 'app/x/index.js', 'a trailing slash skips the file and extensions'],
+  [appRequire, './link.js', 'real/target.js', 'symbolic links are resolved'],
+  [appRequire, './linkdir/target', 'real/target.js'],
+  [appRequire, at('app/withext'), 'app/withext.js', 'an absolute request'],
+  [appRequire, '../app/withext', 'app/withext.js'],
+  [appRequire, 'dep', 'app/kesh_modules/dep/index.js'],
+  [deepRequire, 'dep', 'app/kesh_modules/dep/index.js', 'kesh_modules of a directory above'],
+  [deepRequire, 'shadowed', 'app/sub/kesh_modules/shadowed.js', 'the nearest kesh_modules wins'],
+  [deepRequire, 'dep/kesh_modules/inner', 'app/kesh_modules/dep/kesh_modules/inner.js']
+].forEach(function(c) {
+  var expected = c[2].indexOf('/') === -1 ? c[2] : at(c[2]);
+  common.equal(c[0].resolve(c[1]), expected, c[3] || c[1]);
+});
+
+// Symbolic links lead to one module, cached under its real name.
+common.equal(appRequire('./link.js'), appRequire('./linkdir/target.js'));
+common.equal(appRequire('./path'), 'local path');
+common.equal(appRequire('path'), path);
+
+[
+  ['./nothing', "Cannot find module './nothing'"],
+  ['nothing-anywhere', "Cannot find module 'nothing-anywhere'"],
+  ['./withext.js/', "Cannot find module './withext.js/'"]
+].forEach(function(c) {
+  var e = common.throws(function() { appRequire(c[0]); }, c[1]);
+  common.equal(e.code, 'MODULE_NOT_FOUND', c[0]);
+});
+
+var bad = common.throws(function() { appRequire('./pkgbad'); },
+                        /^Error parsing .*\/app\/pkgbad\/package\.json: /);
+common.equal(bad.path, at('app/pkgbad/package.json'));
+common.ok(bad instanceof SyntaxError);
+
+// The search folders of a module, and of a module inside a kesh_modules folder.
+common.deepEqual(require.cache[at('app/sub/deep/req.js')].paths.slice(0, 4), [
+  at('app/sub/deep/kesh_modules'), at('app/sub/kesh_modules'), at('app/kesh_modules'),
+  at('kesh_modules')
+]);
+common.deepEqual(Module._keshModulePaths('/a/kesh_modules/b'),
+                 ['/a/kesh_modules/b/kesh_modules', '/a/kesh_modules', '/kesh_modules']);
+common.deepEqual(Module._keshModulePaths('/'), ['/kesh_modules']);
+
+// Lookup paths: built-ins search nothing; relative requests search the parent's folder;
+// evaluated code (no file name) starts at the working directory.
+var parent = require.cache[at('app/entry.js')];
+common.deepEqual(Module._resolveLookupPaths('path', parent), ['path', []]);
+common.deepEqual(Module._resolveLookupPaths('./z', parent), [at('app/z'), [at('app')]]);
+var evalPaths = Module._resolveLookupPaths('./z', new Module('[eval]'))[1];
+common.deepEqual(evalPaths.slice(0, evalPaths.indexOf('.') + 1),
+                 Module._keshModulePaths('.').concat(['.']));
+common.deepEqual(evalPaths.slice(evalPaths.indexOf('.') + 1), Module.globalPaths);
