@@ -297,6 +297,7 @@ int Start(int argc, char** argv) {
   RaiseDescriptorLimit();
   InstallSignalHandlers();
 
+  uint64_t images_start = uv_hrtime();
   LoadStartupImages(argv[0]);
   if (!Engine::InitializeProcess(runtime().options.engine)) FatalError("kesh::Start", "JS_Init failed");
   SetEngineInitialized();
@@ -304,6 +305,9 @@ int Start(int argc, char** argv) {
   {
     Engine engine(runtime().options.engine, loop);
     if (!engine.ok()) FatalError("kesh::Start", "cannot create the engine context");
+    if (runtime().options.engine.profile_deserialization)
+      fprintf(stderr, "[Snapshot loading and deserialization took %0.3f ms]\n",
+              (uv_hrtime() - images_start) / 1e6);
     runtime().engine = &engine;
     code = RunEnvironment(&engine, script_args, exec_args);
     runtime().engine = nullptr;

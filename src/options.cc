@@ -51,6 +51,8 @@ const char kEngineOptionsHelp[] =
     "        also --no-opt, --noopt\n"
     "  --use-strict (compile every script in strict mode)\n"
     "        also --use_strict\n"
+    "  --profile-deserialization (print the time the start-up images took)\n"
+    "        also --profile_deserialization\n"
     "  --harmony, --harmony-*, --harmony_* (accepted; the features are always on)\n";
 
 namespace {
@@ -82,6 +84,8 @@ bool ApplyEngineFlag(const std::string& arg, EngineOptions* engine) {
   if (arg == "--expose-gc" || arg == "--expose_gc") return engine->expose_gc = true;
   if (arg == "--jitless" || arg == "--no-opt" || arg == "--noopt") return engine->jitless = true;
   if (arg == "--use-strict" || arg == "--use_strict") return engine->use_strict = true;
+  if (arg == "--profile-deserialization" || arg == "--profile_deserialization")
+    return engine->profile_deserialization = true;
   if (arg == "--harmony" || StartsWith(arg, "--harmony-") || StartsWith(arg, "--harmony_"))
     return true;
   return NumericFlag(arg, "--stack-size", &engine->stack_size_kb) ||

@@ -13,6 +13,7 @@ struct EngineOptions {
   bool expose_gc = false;
   bool jitless = false;
   bool use_strict = false;
+  bool profile_deserialization = false;  // print the time the start-up images took
   size_t stack_size_kb = 0;       // 0: the runtime's default
   size_t max_old_space_mb = 0;    // 0: the runtime's default
   size_t max_new_space_kb = 0;

@@ -106,6 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "[\"--no-deprecation\",\"--trace-deprecation\"]")},
         ArgsCase{"runtime_version", {"x", "--runtime", "--version"}, "v0.12.2\n"}));
 
+TEST_F(Packaged, ProfilesItsImagesOnRequest) {
+  ProcessResult r = RunProgram(*app_, {"a", "--runtime", "--profile-deserialization"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Report("[\"REPLACE_WITH_EXECPATH\",\"a\"]", "[\"--profile-deserialization\"]"));
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("\\[Snapshot loading and deserialization took [0-9]+\\.[0-9]{3} ms\\]\n")))
+      << r.err;
+}
+
 TEST_F(Packaged, FoundThroughThePathByBareName) {
   ProcessResult r = RunProgram("report-app", {"q"}, {"PATH=" + dir_->string() + ":/usr/bin:/bin"});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -135,13 +135,15 @@ TEST(ParseArgs, DebugOptions) {
 
 TEST(ParseArgs, EngineFlags) {
   Parsed p = Parse({"kesh", "--expose_gc", "--stack-size=500", "--max_old_space_size=64",
-                    "--harmony", "--harmony_proxies", "--jitless", "--use-strict"});
+                    "--harmony", "--harmony_proxies", "--jitless", "--use-strict",
+                    "--profile_deserialization"});
   ASSERT_EQ(p.outcome.action, ParseOutcome::kRun) << p.outcome.error_output;
   EXPECT_TRUE(p.options.engine.expose_gc);
   EXPECT_EQ(p.options.engine.stack_size_kb, 500u);
   EXPECT_EQ(p.options.engine.max_old_space_mb, 64u);
   EXPECT_TRUE(p.options.engine.jitless);
   EXPECT_TRUE(p.options.engine.use_strict);
+  EXPECT_TRUE(p.options.engine.profile_deserialization);
   EXPECT_EQ(Parse({"kesh", "--stack-size=abc"}).outcome.exit_code, 9);
 }
 
