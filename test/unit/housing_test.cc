@@ -38,7 +38,8 @@ std::string Report(const std::string& argv, const std::string& exec_argv) {
   return "argv " + argv + "\nexecArgv " + exec_argv +
          "\nreceiver null\nprocess true\nconsole true\n"
          "require function, No such native module ./app-module\n"
-         "global state of the context image\n";
+         "global state of the context image\n"
+         "contexts function, state of the context image, state of the context image\n";
 }
 
 class Packaged : public ::testing::Test {
