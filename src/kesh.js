@@ -180,11 +180,11 @@
   startup.processFatal = function() {
     process._fatalException = function(er) {
       var caught = false;
-      if (process.domain && process.domain._errorHandler) {
+      if (process.domain && process.domain._errorHandler)
         caught = process.domain._errorHandler(er);
-      } else {
+      // What the domain did not handle still reaches 'uncaughtException'.
+      if (!caught)
         caught = process.emit('uncaughtException', er);
-      }
       // if someone handled it, then great.  otherwise, die in C++ land
       // since that means that we'll exit the process, emit the 'exit' event
       if (!caught) {
