@@ -129,6 +129,25 @@ TEST_F(Packaged, TheLastOfTwoGroupsIsUsed) {
   EXPECT_EQ(r.out, "the other application\n");
 }
 
+// File offsets past 4 GiB: the group at the end of a sparse executable that long is used.
+TEST_F(Packaged, GroupPastFourGiBIsUsed) {
+  const Bytes app = ReadBytes(*app_);
+  const size_t housing = fs::file_size(HOUSING_BINARY);
+  fs::path big = *dir_ / "past-4gib";
+  WriteBytes(big, Bytes(app.begin(), app.begin() + housing));
+  fs::resize_file(big, (uintmax_t{5} << 30) + 1);
+  {
+    std::ofstream out(big, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(app.data() + housing), app.size() - housing);
+  }
+  ASSERT_GT(fs::file_size(big), uintmax_t{5} << 30);
+  fs::permissions(big, fs::perms::owner_all);
+  ProcessResult r = RunProgram(big.string(), {"a"});
+  fs::remove(big);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, Report("[\"REPLACE_WITH_EXECPATH\",\"a\"]", "[]"));
+}
+
 // Without a usable image the hook's call of Math.Pellis fails as an uncaught TypeError.
 void ExpectNoApplication(const std::string& program) {
   ProcessResult r = RunProgram(program, {"a"});
