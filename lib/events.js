@@ -100,16 +100,29 @@ EventEmitter.prototype.emit = function emit(type) {
         handler.apply(this, args);
     }
   } else if (isObjectLike(handler)) {
-    len = arguments.length;
-    args = new Array(len - 1);
-    for (i = 1; i < len; i++)
-      args[i - 1] = arguments[i];
-
     // A copy: listeners added or removed meanwhile do not change this emit.
     listeners = handler.slice();
     len = listeners.length;
-    for (i = 0; i < len; i++)
-      listeners[i].apply(this, args);
+    switch (arguments.length) {
+      case 1:
+        for (i = 0; i < len; i++)
+          listeners[i].call(this);
+        break;
+      case 2:
+        for (i = 0; i < len; i++)
+          listeners[i].call(this, arguments[1]);
+        break;
+      case 3:
+        for (i = 0; i < len; i++)
+          listeners[i].call(this, arguments[1], arguments[2]);
+        break;
+      default:
+        args = new Array(arguments.length - 1);
+        for (i = 1; i < arguments.length; i++)
+          args[i - 1] = arguments[i];
+        for (i = 0; i < len; i++)
+          listeners[i].apply(this, args);
+    }
   }
 
   if (this.domain && this !== process)

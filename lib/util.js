@@ -201,7 +201,9 @@ function formatValue(ctx, value, recurseTimes) {
   }
   if (typeof raw === 'string')
     keys = keys.filter(function(key) { return !(key >= 0 && key < raw.length); });
-  keys = keys.concat(enumerableSymbols(value));
+  var symbols = enumerableSymbols(value);
+  if (symbols.length !== 0)
+    keys = keys.concat(symbols);
 
   var collection = collectionKind(value, tag);
   var isFn = typeof value === 'function';
@@ -471,8 +473,12 @@ function formatProperty(ctx, value, recurseTimes, visibleKeys, key, array) {
 
 function reduceToSingleString(output, base, braces) {
   var length = 0;
-  for (var i = 0; i < output.length; i++)
-    length += output[i].replace(/\u001b\[\d\d?m/g, '').length + 1;
+  for (var i = 0; i < output.length; i++) {
+    var entry = output[i];
+    if (entry.indexOf('\u001b') !== -1)
+      entry = entry.replace(/\u001b\[\d\d?m/g, '');
+    length += entry.length + 1;
+  }
 
   if (length > 60) {
     return braces[0] +
