@@ -36,14 +36,19 @@ std::string EngineLibraryBuildId() {
         for (int i = 0; i < info->dlpi_phnum; i++) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_NOTE) continue;
-          const uint8_t* p = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
-          const uint8_t* end = p + ph.p_memsz;
-          while (p + sizeof(ElfW(Nhdr)) <= end) {
-            const ElfW(Nhdr)* note = reinterpret_cast<const ElfW(Nhdr)*>(p);
-            const uint8_t* name = p + sizeof(ElfW(Nhdr));
-            const uint8_t* desc = name + ((note->n_namesz + 3) & ~3u);
-            const uint8_t* next = desc + ((note->n_descsz + 3) & ~3u);
-            if (next > end) break;
+          const uint8_t* begin = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+          const size_t size = ph.p_memsz;
+          // Name and descriptor start at offsets aligned as the segment is, to 4 or 8.
+          const size_t pad = ph.p_align == 8 ? 7 : 3;
+          auto align = [pad](size_t offset) { return (offset + pad) & ~pad; };
+          size_t at = 0;
+          while (at + sizeof(ElfW(Nhdr)) <= size) {
+            const ElfW(Nhdr)* note = reinterpret_cast<const ElfW(Nhdr)*>(begin + at);
+            const uint8_t* name = begin + at + sizeof(ElfW(Nhdr));
+            size_t desc_at = align(at + sizeof(ElfW(Nhdr)) + note->n_namesz);
+            size_t next = align(desc_at + note->n_descsz);
+            if (next > size) break;
+            const uint8_t* desc = begin + desc_at;
             if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
                 memcmp(name, "GNU", 4) == 0) {
               char hex[3];
@@ -53,7 +58,7 @@ std::string EngineLibraryBuildId() {
               }
               return 1;
             }
-            p = next;
+            at = next;
           }
         }
         return 1;

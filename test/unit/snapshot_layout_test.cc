@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "snapshot_image.h"
+#include "snapshot_images.h"
 #include "snapshot_layout.h"
 
 namespace {
@@ -233,6 +235,19 @@ TEST(StartupImage, RefusesDamagedTables) {
   Aligned bytes(good);
   StartupImage image;
   EXPECT_FALSE(image.Parse(bytes.data() + 4, bytes.size - 4)) << "misaligned buffer";
+}
+
+}  // namespace
+
+namespace {
+
+// Images are only used by the build that made them, and that build includes the engine
+// library: its GNU build id is part of the identity.
+TEST(BuildIdentity, NamesTheEngineLibrary) {
+  const std::string& id = kesh::EngineBuildId();
+  EXPECT_TRUE(std::regex_search(id, std::regex("-mozjs-[0-9a-f]{16,}$"))) << id;
+  EXPECT_EQ(kesh::EngineBuildHash(),
+            kesh::snapshot::Crc32(reinterpret_cast<const uint8_t*>(id.data()), id.size()));
 }
 
 }  // namespace
