@@ -53,7 +53,7 @@ bool HandleWrap::Unref(JSContext*, unsigned argc, JS::Value* vp) {
 }
 
 void HandleWrap::OnClose(uv_handle_t* handle) {
-  auto* wrap = static_cast<HandleWrap*>(handle->data);
+  auto* wrap = FromHandle<HandleWrap>(handle);
   CHECK(!wrap->IsWeak());
   CHECK(wrap->handle_ == nullptr);
   if ((wrap->flags_ & kCloseCallback) && !wrap->IsClosingAtExit()) {

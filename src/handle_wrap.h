@@ -30,6 +30,13 @@ class HandleWrap : public AsyncWrap {
 
   ListNode<HandleWrap>* list_node() { return &list_node_; }
 
+  // The wrapper that owns a libuv handle (of any handle type H).
+  template <typename W, typename H>
+  static W* FromHandle(H* handle) {
+    void* data = reinterpret_cast<uv_handle_t*>(handle)->data;
+    return static_cast<W*>(static_cast<HandleWrap*>(data));
+  }
+
  protected:
   // `handle` is a member of the derived class, initialised by its constructor body.
   HandleWrap(Environment* env, JS::HandleObject object, uv_handle_t* handle,

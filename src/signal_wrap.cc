@@ -37,7 +37,7 @@ class SignalWrap : public HandleWrap {
 
  private:
   static void OnSignal(uv_signal_t* handle, int signum) {
-    auto* wrap = static_cast<SignalWrap*>(handle->data);
+    auto* wrap = FromHandle<SignalWrap>(handle);
     Environment* env = wrap->env();
     JSContext* cx = env->cx();
     JSAutoRealm ar(cx, env->global());

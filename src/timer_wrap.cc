@@ -82,7 +82,7 @@ class TimerWrap : public HandleWrap {
 
  private:
   static void OnTimeout(uv_timer_t* handle) {
-    auto* wrap = static_cast<TimerWrap*>(handle->data);
+    auto* wrap = FromHandle<TimerWrap>(handle);
     Environment* env = wrap->env();
     JSContext* cx = env->cx();
     JSAutoRealm ar(cx, env->global());

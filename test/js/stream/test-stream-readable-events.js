@@ -1,0 +1,136 @@
+// Readable: chunk validation and errors, 'readable' and 'end' timing, unshift, flowing
+// delivery straight from push, pause and resume.
+var common = require('../../common');
+var Readable = require('stream').Readable;
+
+function source(options) {
+  var r = new Readable(options);
+  r._read = function() {};
+  return r;
+}
+
+function expectError(r, message, type) {
+  r.on('error', common.mustCall(function(e) {
+    common.equal(e.message, message);
+    if (type) common.ok(e instanceof type);
+  }));
+}
+
+// Invalid chunks, data after the end, unshift after 'end'.
+(function() {
+  var r = source();
+  expectError(r, 'Invalid non-string/buffer chunk', TypeError);
+  r.push(5);
+  common.equal(r._readableState.length, 0);
+
+  var ended = source();
+  expectError(ended, 'stream.push() after EOF');
+  ended.push(null);
+  ended.push(new Buffer('late'));
+  common.equal(ended._readableState.length, 0);
+
+  var afterEnd = source();
+  afterEnd.on('end', common.mustCall(function() {
+    expectError(afterEnd, 'stream.unshift() after end event');
+    afterEnd.unshift(new Buffer('late'));
+  }));
+  afterEnd.push(null);
+  afterEnd.resume();
+})();
+
+// Empty strings queue nothing; push answers whether more data is wanted.
+(function() {
+  var r = source({ highWaterMark: 4 });
+  r._readableState.reading = true;
+  common.equal(r.push(''), true);
+  common.equal(r._readableState.reading, false);
+  common.equal(r._readableState.length, 0);
+  common.equal(r.push(new Buffer('abc')), true);
+  common.equal(r.push(new Buffer('de')), false);
+  r.push(null);
+  common.equal(r.push(null), false);
+})();
+
+// 'readable' is never emitted inside a synchronous _read; 'end' comes on a later tick than
+// the read that found it, after all data.
+(function() {
+  var events = [];
+  var r = new Readable();
+  var inRead = false;
+  var pushed = 0;
+  r._read = function() {
+    inRead = true;
+    if (pushed++ < 2) this.push(new Buffer('x'));
+    else this.push(null);
+    inRead = false;
+  };
+  r.on('readable', function() {
+    common.ok(!inRead);
+    var chunk;
+    while ((chunk = r.read()) !== null) data += chunk;
+    events.push('readable');
+  });
+  var data = '';
+  r.on('end', common.mustCall(function() {
+    events.push('end');
+    common.equal(r.readable, false);
+    common.equal(data, 'xx');
+    common.equal(events[events.length - 2], 'readable');
+  }));
+})();
+
+// An unshift before the end is emitted puts data back and holds 'end' until it is read.
+(function() {
+  var r = source();
+  r.push(new Buffer('ab'));
+  r.push(null);
+  common.equal(r.read().toString(), 'ab');
+  r.unshift(new Buffer('b'));
+  var ended = false;
+  r.on('end', function() { ended = true; });
+  setImmediate(common.mustCall(function() {
+    common.equal(ended, false);
+    common.equal(r.read().toString(), 'b');
+    setImmediate(common.mustCall(function() { common.equal(ended, true); }));
+  }));
+})();
+
+// A 'readable' listener added while data is queued and a _read outstanding gets the event
+// without another _read.
+(function() {
+  var reads = 0;
+  var r = new Readable();
+  r._read = function() { reads++; };
+  r.read(0);
+  common.equal(reads, 1);
+  r.unshift(new Buffer('queued'));
+  r.on('readable', common.mustCall(function() {
+    common.equal(reads, 1);
+    common.equal(r.read().toString(), 'queued');
+  }));
+})();
+
+// Flowing: pushes outside _read go straight out as 'data'; pause stops the flow and
+// resume restarts it on a later tick.
+(function() {
+  var r = source();
+  var got = [];
+  r.on('data', function(d) { got.push(d.toString()); });
+  common.equal(r._readableState.flowing, true);
+  setImmediate(function() {
+    r.push(new Buffer('direct'));
+    common.deepEqual(got, ['direct']);
+    common.equal(r._readableState.length, 0);
+    r.pause();
+    common.equal(r.isPaused(), true);
+    r.push(new Buffer('held'));
+    common.deepEqual(got, ['direct']);
+    r.on('resume', common.mustCall(function() {
+      // 'resume' comes first, then the flow delivers what was held.
+      common.deepEqual(got, ['direct']);
+      process.nextTick(function() { common.deepEqual(got, ['direct', 'held']); });
+    }));
+    r.resume();
+    common.deepEqual(got, ['direct'], 'resume delivers on a later tick');
+  });
+})();
