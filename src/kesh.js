@@ -444,34 +444,29 @@
     return stream;
   }
 
-  // Writes synchronously to a descriptor, for the standard streams while the stream
-  // modules that normally serve them are not part of the library.
+  // A writable stream that writes synchronously to a descriptor, for the standard streams
+  // while the modules that normally serve them are not part of the library.
   function SyncDescriptorWriter(fd) {
-    NativeModule.require('events').call(this);
+    NativeModule.require('_stream_writable').call(this, { decodeStrings: false });
     this.fd = fd;
-    this.writable = true;
     this._type = 'sync';
   }
   SyncDescriptorWriter.setup = function() {
-    var EventEmitter = NativeModule.require('events');
-    SyncDescriptorWriter.prototype = Object.create(EventEmitter.prototype, {
-      constructor: { value: SyncDescriptorWriter }
-    });
-    SyncDescriptorWriter.prototype.write = SyncDescriptorWriter.write;
-    SyncDescriptorWriter.prototype.end = SyncDescriptorWriter.end;
+    var Writable = NativeModule.require('_stream_writable');
+    NativeModule.require('util').inherits(SyncDescriptorWriter, Writable);
+    SyncDescriptorWriter.prototype._write = SyncDescriptorWriter.write;
   };
-  SyncDescriptorWriter.write = function(data, encoding, cb) {
-    if (typeof encoding === 'function') {
-      cb = encoding;
-      encoding = null;
+  SyncDescriptorWriter.write = function(chunk, encoding, cb) {
+    var fs = process.binding('fs');
+    try {
+      if (encoding === 'buffer')
+        fs.writeBuffer(this.fd, chunk, 0, chunk.length, null);
+      else
+        fs.writeString(this.fd, chunk, null, encoding);
+    } catch (er) {
+      return cb(er);
     }
-    process.binding('fs').writeString(this.fd, String(data), null, encoding || 'utf8');
-    if (cb) process.nextTick(cb);
-    return true;
-  };
-  SyncDescriptorWriter.end = function(data, encoding, cb) {
-    if (data) this.write(data, encoding);
-    if (typeof cb === 'function') process.nextTick(cb);
+    cb();
   };
 
   startup.processStdio = function() {

@@ -103,14 +103,20 @@ function manual(options) {
   common.equal(w._writableState.lastBufferedRequest, null);
 })();
 
+// A writable that completes at once and logs 'prefinish' and 'finish'.
+function logging(log) {
+  var w = new Writable();
+  w._write = function(c, e, cb) { cb(); };
+  w.on('prefinish', function() { log.push('prefinish'); });
+  w.on('finish', function() { log.push('finish'); });
+  return w;
+}
+
 // end: with only a callback on an idle stream 'finish' comes during the call and the callback
 // on the next tick; a second end does nothing, and its chunk fails with "write after end".
 (function() {
-  var w = new Writable();
-  w._write = function(c, e, cb) { cb(); };
   var log = [];
-  w.on('prefinish', function() { log.push('prefinish'); });
-  w.on('finish', function() { log.push('finish'); });
+  var w = logging(log);
   w.end(function() { log.push('end callback'); });
   common.deepEqual(log, ['prefinish', 'finish']);
   w.end(common.mustCall(function() {}, 0));
@@ -126,11 +132,8 @@ function manual(options) {
 
 // 'prefinish' may come before pending callbacks ran; 'finish' only after them.
 (function() {
-  var w = new Writable();
-  w._write = function(c, e, cb) { cb(); };
   var log = [];
-  w.on('prefinish', function() { log.push('prefinish'); });
-  w.on('finish', function() { log.push('finish'); });
+  var w = logging(log);
   w.write('x', function() { log.push('cb'); });
   w.end();
   common.deepEqual(log, ['prefinish']);
