@@ -636,36 +636,20 @@ Buffer.prototype.readInt32BE = function(offset, noAssert) {
 };
 
 
-Buffer.prototype.readFloatLE = function readFloatLE(offset, noAssert) {
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkOffset(offset, 4, this.length);
-  return internal.readFloatLE(this, offset);
-};
+// Floating-point numbers go through the binding.
+function floatReader(read, size) {
+  return function(offset, noAssert) {
+    offset = offset >>> 0;
+    if (!noAssert)
+      checkOffset(offset, size, this.length);
+    return read(this, offset);
+  };
+}
 
-
-Buffer.prototype.readFloatBE = function readFloatBE(offset, noAssert) {
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkOffset(offset, 4, this.length);
-  return internal.readFloatBE(this, offset);
-};
-
-
-Buffer.prototype.readDoubleLE = function readDoubleLE(offset, noAssert) {
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkOffset(offset, 8, this.length);
-  return internal.readDoubleLE(this, offset);
-};
-
-
-Buffer.prototype.readDoubleBE = function readDoubleBE(offset, noAssert) {
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkOffset(offset, 8, this.length);
-  return internal.readDoubleBE(this, offset);
-};
+Buffer.prototype.readFloatLE = floatReader(internal.readFloatLE, 4);
+Buffer.prototype.readFloatBE = floatReader(internal.readFloatBE, 4);
+Buffer.prototype.readDoubleLE = floatReader(internal.readDoubleLE, 8);
+Buffer.prototype.readDoubleBE = floatReader(internal.readDoubleBE, 8);
 
 
 function checkInt(buffer, value, offset, ext, max, min) {
@@ -866,45 +850,20 @@ Buffer.prototype.writeInt32BE = function(value, offset, noAssert) {
 };
 
 
-function checkFloat(buffer, offset, ext) {
-  if (!(buffer instanceof Buffer))
-    throw new TypeError('buffer must be a Buffer instance');
-  if (offset + ext > buffer.length)
-    throw new RangeError('index out of range');
+function floatWriter(write, size) {
+  return function(val, offset, noAssert) {
+    val = +val;
+    offset = offset >>> 0;
+    if (!noAssert) {
+      if (!(this instanceof Buffer))
+        throw new TypeError('buffer must be a Buffer instance');
+      checkOffset(offset, size, this.length);
+    }
+    return write(this, val, offset);
+  };
 }
 
-
-Buffer.prototype.writeFloatLE = function writeFloatLE(val, offset, noAssert) {
-  val = +val;
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkFloat(this, offset, 4);
-  return internal.writeFloatLE(this, val, offset);
-};
-
-
-Buffer.prototype.writeFloatBE = function writeFloatBE(val, offset, noAssert) {
-  val = +val;
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkFloat(this, offset, 4);
-  return internal.writeFloatBE(this, val, offset);
-};
-
-
-Buffer.prototype.writeDoubleLE = function writeDoubleLE(val, offset, noAssert) {
-  val = +val;
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkFloat(this, offset, 8);
-  return internal.writeDoubleLE(this, val, offset);
-};
-
-
-Buffer.prototype.writeDoubleBE = function writeDoubleBE(val, offset, noAssert) {
-  val = +val;
-  offset = offset >>> 0;
-  if (!noAssert)
-    checkFloat(this, offset, 8);
-  return internal.writeDoubleBE(this, val, offset);
-};
+Buffer.prototype.writeFloatLE = floatWriter(internal.writeFloatLE, 4);
+Buffer.prototype.writeFloatBE = floatWriter(internal.writeFloatBE, 4);
+Buffer.prototype.writeDoubleLE = floatWriter(internal.writeDoubleLE, 8);
+Buffer.prototype.writeDoubleBE = floatWriter(internal.writeDoubleBE, 8);

@@ -291,16 +291,24 @@ T ByteSwap(T value) {
   return value;
 }
 
+// The buffer in argument 0 and the offset in argument `offset_index` of a floating-point
+// access of `size` bytes, which must lie inside the buffer.
+bool FloatTarget(JSContext* cx, const JS::CallArgs& args, unsigned offset_index, size_t size,
+                 JS::MutableHandleObject buffer, uint32_t* offset) {
+  buffer.set(BufferArg(cx, args, 0));
+  if (!buffer || !JS::ToUint32(cx, args.get(offset_index), offset)) return false;
+  if (uint64_t(*offset) + size > Buffer::Length(buffer))
+    return ThrowRangeError(cx, "index out of range");
+  return true;
+}
+
 // readFloatLE, readDoubleBE, ... (buffer, offset)
 template <typename T, bool kBigEndian>
 bool ReadFloat(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JS::RootedObject buffer(cx, BufferArg(cx, args, 0));
-  if (!buffer) return false;
+  JS::RootedObject buffer(cx);
   uint32_t offset = 0;
-  if (!JS::ToUint32(cx, args.get(1), &offset)) return false;
-  if (uint64_t(offset) + sizeof(T) > Buffer::Length(buffer))
-    return ThrowRangeError(cx, "index out of range");
+  if (!FloatTarget(cx, args, 1, sizeof(T), &buffer, &offset)) return false;
   T value;
   memcpy(&value, Buffer::Data(buffer) + offset, sizeof(T));
   if (kBigEndian) value = ByteSwap(value);
@@ -312,14 +320,11 @@ bool ReadFloat(JSContext* cx, unsigned argc, JS::Value* vp) {
 template <typename T, bool kBigEndian>
 bool WriteFloat(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JS::RootedObject buffer(cx, BufferArg(cx, args, 0));
-  if (!buffer) return false;
   double number = 0;
+  if (!JS::ToNumber(cx, args.get(1), &number)) return false;
+  JS::RootedObject buffer(cx);
   uint32_t offset = 0;
-  if (!JS::ToNumber(cx, args.get(1), &number) || !JS::ToUint32(cx, args.get(2), &offset))
-    return false;
-  if (uint64_t(offset) + sizeof(T) > Buffer::Length(buffer))
-    return ThrowRangeError(cx, "index out of range");
+  if (!FloatTarget(cx, args, 2, sizeof(T), &buffer, &offset)) return false;
   T value = static_cast<T>(number);
   if (kBigEndian) value = ByteSwap(value);
   memcpy(Buffer::Data(buffer) + offset, &value, sizeof(T));

@@ -8,6 +8,7 @@
 #include <js/ArrayBuffer.h>
 #include <js/MemoryFunctions.h>
 #include <js/experimental/TypedData.h>
+#include <sys/mman.h>
 #include <uv.h>
 
 #include <cstdlib>
@@ -25,6 +26,10 @@ namespace kesh {
 namespace smalloc {
 
 namespace {
+
+constexpr uintptr_t kPage = 4096;
+// Blocks from this size on are worth huge pages (the C library maps them on their own).
+constexpr size_t kHugeBlock = 4 << 20;
 
 using NewViewFn = JSObject* (*)(JSContext*, JS::HandleObject, size_t, int64_t);
 
@@ -333,9 +338,20 @@ uint32_t TypeOf(JSObject* view) {
   return 0;
 }
 
+void* AllocateBlock(size_t length) {
+  void* data = malloc(length);
+  if (data && length >= kHugeBlock) {
+    // Only whole pages inside the block can be advised.
+    uintptr_t start = (reinterpret_cast<uintptr_t>(data) + kPage - 1) & ~(kPage - 1);
+    uintptr_t end = (reinterpret_cast<uintptr_t>(data) + length) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+  return data;
+}
+
 char* Allocate(size_t length, const char* where) {
   if (length == 0) return nullptr;
-  char* data = static_cast<char*>(malloc(length));
+  char* data = static_cast<char*>(AllocateBlock(length));
   if (!data) FatalError(where, "Out Of Memory");
   return data;
 }

@@ -40,7 +40,11 @@ JSObject* Alloc(JSContext* cx, char* data, size_t length, uint32_t type, JS::Han
 JSObject* AllocExternal(Environment* env, char* data, size_t length, uint32_t type,
                         JS::HandleObject proto, FreeCallback callback, void* hint);
 
-// malloc that treats failure as fatal, naming `where`; null for 0 bytes.
+// malloc for blocks that may be large: big blocks are backed by huge pages where the system
+// allows it, which makes first use of their memory several times cheaper. Null on failure.
+void* AllocateBlock(size_t length);
+
+// AllocateBlock that treats failure as fatal, naming `where`; null for 0 bytes.
 char* Allocate(size_t length, const char* where);
 
 }  // namespace smalloc

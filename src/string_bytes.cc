@@ -15,6 +15,7 @@
 
 #include "buffer.h"
 #include "runtime.h"
+#include "smalloc.h"
 #include "util.h"
 
 #if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
@@ -79,13 +80,19 @@ inline uint8_t Lookup(const uint8_t* table, CharT c) {
 
 constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
+// Sixteen bytes as one value: the compiler uses vector registers where the machine has them.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+
 // The length of the prefix of 7-bit bytes.
 size_t AsciiPrefix(const uint8_t* p, size_t n) {
   size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    uint64_t w[4];
-    memcpy(w, p + i, 32);
-    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) break;
+  for (; i + 64 <= n; i += 64) {
+    Bytes16 v[4];
+    memcpy(v, p + i, 64);
+    Bytes16 high = (v[0] | v[1] | v[2] | v[3]) & 0x80;
+    uint64_t w[2];
+    memcpy(w, &high, 16);
+    if (w[0] | w[1]) break;
   }
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
@@ -96,18 +103,17 @@ size_t AsciiPrefix(const uint8_t* p, size_t n) {
   return i;
 }
 
-// Copies the 7-bit prefix of `src` to `dst` and returns its length (bytes after it may
-// have been copied too).
-size_t CopyAscii(uint8_t* dst, const uint8_t* src, size_t n) {
-  size_t i = 0;
-  for (; i + 32 <= n; i += 32) {
-    uint64_t w[4];
-    memcpy(w, src + i, 32);
-    memcpy(dst + i, w, 32);
-    if ((w[0] | w[1] | w[2] | w[3]) & kHighBits) break;
+// The UTF-8 length of one-byte characters: one more byte for each character above 0x7F.
+size_t Latin1Utf8Length(const Latin1Char* p, size_t n) {
+  size_t extra = 0, i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    memcpy(&w, p + i, 8);
+    // Each byte becomes 0 or 1; the multiplication adds them up in the top byte.
+    extra += ((w & kHighBits) >> 7) * 0x0101010101010101ull >> 56;
   }
-  for (; i < n && src[i] < 0x80; i++) dst[i] = src[i];
-  return i;
+  for (; i < n; i++) extra += p[i] >> 7;
+  return n + extra;
 }
 
 // --- encoders (bytes -> characters) ---------------------------------------------------
@@ -117,6 +123,15 @@ size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
 void Base64Encode(const uint8_t* src, size_t n, char* dst) {
   const uint16_t* pairs = tables().base64_pairs;
   size_t i = 0;
+  // Six bytes (four 12-bit halves) per step, read as one big-endian word.
+  for (; i + 8 <= n; i += 6, dst += 8) {
+    uint64_t w;
+    memcpy(&w, src + i, 8);
+    w = __builtin_bswap64(w);
+    uint64_t out = uint64_t(pairs[w >> 52]) | uint64_t(pairs[w >> 40 & 0xFFF]) << 16 |
+                   uint64_t(pairs[w >> 28 & 0xFFF]) << 32 | uint64_t(pairs[w >> 16 & 0xFFF]) << 48;
+    memcpy(dst, &out, 8);
+  }
   for (; i + 3 <= n; i += 3, dst += 4) {
     uint32_t v = uint32_t(src[i]) << 16 | uint32_t(src[i + 1]) << 8 | src[i + 2];
     memcpy(dst, &pairs[v >> 12], 2);
@@ -205,6 +220,20 @@ size_t Base64Decode(char* dst, size_t dstlen, const CharT* src, size_t srclen) {
   const uint8_t* values = tables().base64_values;
   size_t i = 0, o = 0;
   for (;;) {
+    // Eight valid characters at a time, stored as one word of which six bytes count.
+    while (i + 8 <= srclen && o + 8 <= dstlen) {
+      uint64_t v = 0, bad = 0;
+      for (int k = 0; k < 8; k++) {
+        uint64_t x = Lookup(values, src[i + k]);
+        bad |= x;
+        v |= x << (58 - 6 * k);
+      }
+      if (bad & 0x80) break;
+      v = __builtin_bswap64(v);
+      memcpy(dst + o, &v, 8);
+      i += 8;
+      o += 6;
+    }
     // Whole groups of four valid characters.
     while (i + 4 <= srclen && o + 3 <= dstlen) {
       uint32_t a = Lookup(values, src[i]), b = Lookup(values, src[i + 1]);
@@ -325,7 +354,7 @@ const OwnedTwoByte kOwnedTwoByte;
 
 template <typename T>
 T* AllocChars(JSContext* cx, size_t n) {
-  T* chars = static_cast<T*>(malloc((n + 1) * sizeof(T)));
+  T* chars = static_cast<T*>(smalloc::AllocateBlock((n + 1) * sizeof(T)));
   if (!chars) JS_ReportOutOfMemory(cx);
   return chars;
 }
@@ -374,25 +403,8 @@ bool MakeTwoByte(JSContext* cx, char16_t* chars, size_t length, size_t capacity,
 }
 
 bool EncodeUtf8(JSContext* cx, const uint8_t* src, size_t n, JS::MutableHandleValue out) {
-  if (n <= kInlineLength) {
-    if (AsciiPrefix(src, n) == n) {
-      JSString* str = JS_NewStringCopyN(cx, reinterpret_cast<const char*>(src), n);
-      if (!str) return false;
-      out.setString(str);
-      return true;
-    }
-  } else {
-    Latin1Char* chars = AllocChars<Latin1Char>(cx, n);
-    if (!chars) return false;
-    if (CopyAscii(chars, src, n) == n) {
-      chars[n] = 0;
-      JSString* str = JS_NewLatin1String(cx, JS::UniqueLatin1Chars(chars), n);
-      if (!str) return false;
-      out.setString(str);
-      return true;
-    }
-    free(chars);
-  }
+  if (AsciiPrefix(src, n) == n)
+    return MakeOneByte(cx, n, out, [&](char* dst) { memcpy(dst, src, n); });
   char16_t* chars = AllocChars<char16_t>(cx, n);
   if (!chars) return false;
   bool wide = false;
@@ -504,6 +516,10 @@ size_t StringBytes::Size(JSContext* cx, JS::HandleValue value, encoding enc) {
   size_t length = JS::GetLinearStringLength(str);
   switch (enc) {
     case UTF8:
+      if (JS::LinearStringHasLatin1Chars(str)) {
+        JS::AutoCheckCannotGC nogc;
+        return Latin1Utf8Length(JS::GetLatin1LinearStringChars(nogc, str), length);
+      }
       return JS::GetDeflatedUTF8StringLength(str);
     case UCS2:
       return 2 * length;

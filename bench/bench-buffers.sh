@@ -1,0 +1,43 @@
+# Buffers: conversion and copy rates, UTF-8 decoding against memcpy in the bare engine, and
+# base64 of a 256 MB file against the coreutils tool.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+
+echo "-- conversions (best of five runs)"
+"$build/kesh" "$here/buffers/conversions.js"
+
+echo "-- UTF-8 decoding of ASCII text against memcpy in the bare engine (MB/s)"
+paste -d ' ' <("$build/bare_engine" "$here/buffers/memcpy-bare.js") \
+             <("$build/kesh" "$here/buffers/utf8-ascii.js") |
+  awk '{ printf "%9d bytes: memcpy %6d (to fresh memory %6d), toString(utf8) %6d: %.2fx memcpy, %.2fx the fresh copy\n",
+         $1, $2, $3, $5, $2 / $5, $3 / $5 }'
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+head -c $((256 << 20)) /dev/urandom > "$tmp/data"
+base64 -w0 "$tmp/data" > "$tmp/data.b64"
+
+# best_ms RUNS COMMAND...: the shortest wall time of COMMAND over RUNS runs, in milliseconds.
+best_ms() {
+  local runs=$1 best= start end ms; shift
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    ms=$(( (end - start) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}
+
+echo "-- base64 of a 256 MB file: read, convert, write (best of three, ms)"
+core_enc=$(best_ms 3 sh -c 'base64 -w0 "$1" > "$2"' - "$tmp/data" "$tmp/core.b64")
+kesh_enc=$(best_ms 3 "$build/kesh" "$here/buffers/base64-file.js" encode "$tmp/data" "$tmp/kesh.b64")
+core_dec=$(best_ms 3 sh -c 'base64 -d "$1" > "$2"' - "$tmp/data.b64" "$tmp/core.dec")
+kesh_dec=$(best_ms 3 "$build/kesh" "$here/buffers/base64-file.js" decode "$tmp/data.b64" "$tmp/kesh.dec")
+cmp -s "$tmp/kesh.b64" "$tmp/core.b64" || { echo "kesh's base64 text differs" >&2; exit 1; }
+cmp -s "$tmp/kesh.dec" "$tmp/data" || { echo "kesh's decoded bytes differ" >&2; exit 1; }
+echo "encode: coreutils $core_enc ms, kesh $kesh_enc ms ($(ratio "$core_enc" "$kesh_enc")x coreutils' speed)"
+echo "decode: coreutils $core_dec ms, kesh $kesh_dec ms ($(ratio "$core_dec" "$kesh_dec")x coreutils' speed)"
