@@ -33,19 +33,14 @@ var ownBlockTemplate = Object.create(Buffer.prototype);
 // kept on the block's ArrayBuffer.
 var kOwner = Symbol('owner');
 
-// The pool is a plain object with bytes: its ArrayBuffer is read with the typed-array
-// getter.
-var blockOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype),
-                                              'buffer').get;
-
 Buffer.poolSize = 8 * 1024;
-var poolSize, poolOffset, allocPool, poolBlock;
+var poolSize, poolOffset, allocPool;
 
+// The pool is a Buffer itself, so that smalloc.dispose refuses to release it.
 function createPool() {
   poolSize = Buffer.poolSize;
-  allocPool = alloc({}, poolSize);
-  poolBlock = blockOf.call(allocPool);
-  poolBlock[kOwner] = allocPool;
+  allocPool = alloc(ownBlockTemplate, poolSize);
+  allocPool.buffer[kOwner] = allocPool;
   poolOffset = 0;
 }
 createPool();
@@ -60,7 +55,7 @@ function allocate(length) {
     return alloc(ownBlockTemplate, length);
   if (length > poolSize - poolOffset)
     createPool();
-  var buf = new FastBuffer(poolBlock, poolOffset, length);
+  var buf = new FastBuffer(allocPool.buffer, poolOffset, length);
   poolOffset = (poolOffset + length + 7) & ~7;
   return buf;
 }
@@ -115,7 +110,7 @@ function fromString(string, encoding, length) {
     if (length > poolSize - poolOffset)
       createPool();
     written = writeString(allocPool, string, poolOffset, length, encoding);
-    var buf = new FastBuffer(poolBlock, poolOffset, written);
+    var buf = new FastBuffer(allocPool.buffer, poolOffset, written);
     poolOffset = (poolOffset + written + 7) & ~7;
     return buf;
   }
@@ -226,7 +221,7 @@ Object.defineProperty(Buffer.prototype, 'parent', {
   enumerable: true,
   configurable: true,
   get: function() {
-    if (this.length === 0)
+    if (!ArrayBuffer.isView(this) || this.length === 0)
       return undefined;
     var owner = this.buffer[kOwner];
     return owner === this ? undefined : owner;
@@ -347,31 +342,31 @@ Buffer.prototype.set = util.deprecate(function set(offset, v) {
 }, '.set() is deprecated. Set using array indexes instead.');
 
 
-// Writes `string` into `target` (a buffer or the pool) with the binding's method for
-// `encoding`, which is lower-cased once when it is not known as it stands.
+// Writes `string` into `target` (a buffer, or the pool at an offset) with the binding's
+// method for `encoding`, which is lower-cased once when it is not known as it stands.
 function writeString(target, string, offset, length, encoding) {
   switch (encoding) {
     case 'hex':
-      return Buffer.prototype.hexWrite.call(target, string, offset, length);
+      return target.hexWrite(string, offset, length);
 
     case 'utf8':
     case 'utf-8':
-      return Buffer.prototype.utf8Write.call(target, string, offset, length);
+      return target.utf8Write(string, offset, length);
 
     case 'ascii':
-      return Buffer.prototype.asciiWrite.call(target, string, offset, length);
+      return target.asciiWrite(string, offset, length);
 
     case 'binary':
-      return Buffer.prototype.binaryWrite.call(target, string, offset, length);
+      return target.binaryWrite(string, offset, length);
 
     case 'base64':
-      return Buffer.prototype.base64Write.call(target, string, offset, length);
+      return target.base64Write(string, offset, length);
 
     case 'ucs2':
     case 'ucs-2':
     case 'utf16le':
     case 'utf-16le':
-      return Buffer.prototype.ucs2Write.call(target, string, offset, length);
+      return target.ucs2Write(string, offset, length);
 
     default:
       var lowered = (encoding + '').toLowerCase();

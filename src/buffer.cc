@@ -221,7 +221,8 @@ bool Copy(JSContext* cx, unsigned argc, JS::Value* vp) {
   size_t count = source_end - source_start;
   if (count > target_length - target_start) count = target_length - target_start;
   if (count > source_length - source_start) count = source_length - source_start;
-  memmove(Buffer::Data(target) + target_start, Buffer::Data(source) + source_start, count);
+  if (count)
+    memmove(Buffer::Data(target) + target_start, Buffer::Data(source) + source_start, count);
   args.rval().setNumber(static_cast<double>(count));
   return true;
 }

@@ -558,6 +558,8 @@ size_t StringBytes::StorageSize(JSContext* cx, JS::HandleValue value, encoding e
 size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleValue value,
                           encoding enc, int* chars_written) {
   size_t read = 0, written = 0;
+  if (chars_written) *chars_written = 0;
+  if (buflen == 0) return 0;
   if (value.isObject() && Buffer::HasInstance(&value.toObject())) {
     written = Buffer::Length(value) < buflen ? Buffer::Length(value) : buflen;
     if (written) memmove(buf, Buffer::Data(value), written);
@@ -565,10 +567,7 @@ size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleVal
     return written;
   }
   JSLinearString* str = Flatten(cx, value);
-  if (!str) {
-    if (chars_written) *chars_written = 0;
-    return 0;
-  }
+  if (!str) return 0;
   if (enc == UTF8 && (runtime().replace_invalid_utf8 || JS::LinearStringHasLatin1Chars(str))) {
     // The engine's encoder replaces lone surrogates (one-byte strings have none).
     auto result = JS_EncodeStringToUTF8BufferPartial(cx, JS_FORGET_STRING_LINEARNESS(str),

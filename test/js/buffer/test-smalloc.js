@@ -53,6 +53,9 @@ common.equal(gone[0], undefined);
 common.equal(smalloc.hasExternalData(gone), true);
 common.throws(function() { smalloc.dispose(1); }, 'obj must be an Object', TypeError);
 common.throws(function() { smalloc.dispose(new Buffer(1)); }, 'obj cannot be a Buffer', TypeError);
+// The pool that small buffers share cannot be released under them either.
+common.throws(function() { smalloc.dispose(new Buffer(1).parent); }, 'obj cannot be a Buffer',
+              TypeError);
 common.throws(function() { smalloc.dispose(new Uint8Array(1)); }, 'obj cannot be a typed array',
               TypeError);
 common.throws(function() { smalloc.dispose({}); }, 'obj has no external array data', Error);
