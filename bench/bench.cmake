@@ -5,3 +5,7 @@ target_link_libraries(bare_engine PRIVATE PkgConfig::MOZJS Threads::Threads)
 # The runtime without the built-in image: it compiles the self-hosted code and every built-in
 # script from source at start, as the image spares it.
 kesh_executable(kesh_without_image src/main.cc $<TARGET_OBJECTS:natives_runtime>)
+
+# The bare engine making a fresh global per run of a script, for the vm benchmarks.
+add_executable(bare_contexts ${CMAKE_SOURCE_DIR}/bench/bare_contexts.cc)
+target_link_libraries(bare_contexts PRIVATE PkgConfig::MOZJS Threads::Threads)

@@ -13,3 +13,14 @@ mean_ms() {
 
 # ratio A B: A / B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+# lowest RUNS COMMAND...: the lowest of the figures COMMAND prints over RUNS runs (for figures a
+# script measures itself).
+lowest() {
+  local runs=$1 low="" v; shift
+  for ((i = 0; i < runs; i++)); do
+    v=$("$@")
+    low=$(awk -v a="$v" -v b="$low" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }')
+  done
+  echo "$low"
+}

@@ -176,8 +176,7 @@ Module._keshModulePaths = function(from) {
     // No .../kesh_modules/kesh_modules, and no //kesh_modules for the root itself.
     if (parts[tip] === 'kesh_modules') continue;
     if (parts[tip] === '' && tip > 0) continue;
-    var dir = parts.slice(0, tip + 1).concat('kesh_modules').join('/');
-    paths.push(dir);
+    paths.push(parts.slice(0, tip + 1).join('/') + '/kesh_modules');
   }
 
   return paths;
@@ -308,10 +307,25 @@ Module.prototype.require = function(path) {
 var resolvedArgv;
 
 
+// Shared by every module's require.
+var removedPaths = {
+  get: function() {
+    throw new Error('require.paths is removed. Use ' +
+                    'kesh_modules folders, or the KESH_PATH ' +
+                    'environment variable instead.');
+  }
+};
+
+function removedRegisterExtension() {
+  throw new Error('require.registerExtension() removed. Use ' +
+                  'require.extensions instead.');
+}
+
 // Runs the module's text with its require, module, exports, __filename and __dirname.
 Module.prototype._compile = function(content, filename) {
   var self = this;
-  content = content.replace(/^\#\!.*/, '');
+  // The #! line of an executable script.
+  if (content.charAt(0) === '#') content = content.replace(/^\#\!.*/, '');
 
   function require(path) {
     return self.require(path);
@@ -321,19 +335,12 @@ Module.prototype._compile = function(content, filename) {
     return Module._resolveFilename(request, self);
   };
 
-  Object.defineProperty(require, 'paths', { get: function() {
-    throw new Error('require.paths is removed. Use ' +
-                    'kesh_modules folders, or the KESH_PATH ' +
-                    'environment variable instead.');
-  }});
+  Object.defineProperty(require, 'paths', removedPaths);
 
   require.main = process.mainModule;
 
   require.extensions = Module._extensions;
-  require.registerExtension = function() {
-    throw new Error('require.registerExtension() removed. Use ' +
-                    'require.extensions instead.');
-  };
+  require.registerExtension = removedRegisterExtension;
 
   require.cache = Module._cache;
 
