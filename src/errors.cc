@@ -86,17 +86,25 @@ JSObject* MakeErrnoStyleError(JSContext* cx, double errorno, const char* code,
   return err;
 }
 
-// Sources of compiled scripts by file name, for the source line of reports.
+// Sources of compiled scripts by file name, for the source line of reports. Texts that were
+// not registered are asked of the lookup once.
 class SourceRegistry {
  public:
   void Add(const std::string& filename, std::string source) {
     std::lock_guard<std::mutex> lock(mutex_);
     sources_[filename] = std::move(source);
   }
-  std::string Line(const char* filename, unsigned lineno) {
+  void SetLookup(ScriptSourceLookup lookup) { lookup_ = lookup; }
+  std::string Line(JSContext* cx, const char* filename, unsigned lineno) {
+    if (!filename || lineno == 0) return "";
+    if (!Has(filename)) {
+      std::string text;
+      if (!lookup_ || !lookup_(cx, filename, &text)) return "";
+      Add(filename, std::move(text));
+    }
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = filename ? sources_.find(filename) : sources_.end();
-    if (it == sources_.end() || lineno == 0) return "";
+    auto it = sources_.find(filename);
+    if (it == sources_.end()) return "";
     const std::string& s = it->second;
     size_t start = 0;
     for (unsigned line = 1; line < lineno; line++) {
@@ -109,8 +117,14 @@ class SourceRegistry {
   }
 
  private:
+  bool Has(const char* filename) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sources_.count(filename) != 0;
+  }
+
   std::mutex mutex_;
   std::unordered_map<std::string, std::string> sources_;
+  ScriptSourceLookup lookup_ = nullptr;
 };
 
 SourceRegistry& Sources() {
@@ -161,7 +175,7 @@ void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject 
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     start = report->column;
   } else {
-    line = Sources().Line(report->filename, report->lineno);
+    line = Sources().Line(cx, report->filename, report->lineno);
     start = report->column > 0 ? report->column - 1 : 0;
   }
   unsigned end = start + 1;
@@ -311,5 +325,7 @@ bool TriggerUncaughtException(JSContext* cx) {
 void RegisterScriptSource(const std::string& filename, std::string source) {
   Sources().Add(filename, std::move(source));
 }
+
+void SetScriptSourceLookup(ScriptSourceLookup lookup) { Sources().SetLookup(lookup); }
 
 }  // namespace kesh

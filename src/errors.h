@@ -55,6 +55,11 @@ void ReportPendingException(JSContext* cx);
 // Remembers the text of a compiled script so that reports can quote its lines.
 void RegisterScriptSource(const std::string& filename, std::string source);
 
+// Finds the text of a script that was not registered, for scripts whose text is kept
+// elsewhere; false when it has none. Set once, before scripts run.
+using ScriptSourceLookup = bool (*)(JSContext* cx, const char* filename, std::string* out);
+void SetScriptSourceLookup(ScriptSourceLookup lookup);
+
 }  // namespace kesh
 
 #endif  // KESH_ERRORS_H_

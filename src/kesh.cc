@@ -122,9 +122,9 @@ void LoadEnvironment(Environment* env) {
   atexit([] { uv_tty_reset_mode(); });
   const NativeSource* bootstrap = FindNativeSource("kesh");
   CHECK(bootstrap != nullptr);
-  RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
   JS::RootedScript script(cx, InstantiateBuiltinScript(cx, "kesh"));
   if (!script) {
+    RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
     JS::CompileOptions opts(cx);
     opts.setFileAndLine("kesh.js", 1);
     JS::SourceText<mozilla::Utf8Unit> text;

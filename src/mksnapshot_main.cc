@@ -112,6 +112,7 @@ bool CompileAndEncode(JSContext* cx, const std::string& filename, const std::str
   RefPtr<JS::Stencil> stencil;
   if (text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed))
     stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
+  kesh::RegisterScriptSource(filename, source);
   if (!stencil) {
     kesh::ReportPendingException(cx);
     return false;

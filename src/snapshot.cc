@@ -1,11 +1,7 @@
 // The compiled built-in modules of the startup image, for the built-in module loader.
 #include <js/CompilationAndEvaluation.h>
 
-#include <string>
-
 #include "binding.h"
-#include "errors.h"
-#include "natives.h"
 #include "snapshot_images.h"
 #include "util.h"
 
@@ -23,11 +19,6 @@ bool RunBuiltin(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!script) {
     args.rval().setUndefined();
     return true;
-  }
-  if (const NativeSource* source = FindNativeSource(id.get())) {
-    std::string wrapped = kModuleWrapperHead;
-    wrapped.append(source->source, source->length).append(kModuleWrapperTail);
-    RegisterScriptSource(std::string(id.get()) + ".js", std::move(wrapped));
   }
   return JS_ExecuteScript(cx, script, args.rval());
 }

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "errors.h"
+#include "natives.h"
 #include "snapshot_layout.h"
+#include "util.h"
 
 // The built-in image, linked into the executables that carry one. Weak: the snapshot maker,
 // which makes it, has none.
@@ -110,6 +113,34 @@ Images& Current() {
   return *images;
 }
 
+// The text of a script that came from an image, for the source lines of reports: a built-in
+// script by its file name, or the context image's code, whose text its compiled form keeps.
+bool ImageScriptSource(JSContext* cx, const char* filename, std::string* out) {
+  std::string name = filename;
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0) {
+    name.resize(name.size() - 3);
+    if (const NativeSource* source = FindNativeSource(name.c_str())) {
+      out->assign(source->source, source->length);
+      if (name != "kesh") *out = kModuleWrapperHead + *out + kModuleWrapperTail;
+      return true;
+    }
+  }
+  if (!JS::CurrentGlobalOrNull(cx)) return false;
+  JS::AutoSaveExceptionState saved(cx);  // a report may be under way
+  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, ContextImage());
+  if (!stencil) return false;
+  JS::CompileOptions opts(cx);
+  JS::InstantiateOptions instantiate(opts);
+  JS::RootedScript script(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
+  if (!script || strcmp(JS_GetScriptFilename(script), filename) != 0) return false;
+  JS::RootedString text(cx, JS_DecompileScript(cx, script));
+  if (!text) return false;
+  Utf8Value utf8(cx, text);
+  if (!utf8.ok()) return false;
+  out->assign(utf8.get(), utf8.length());
+  return true;
+}
+
 int OpenExecutable(const char* argv0) {
   int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
   if (fd < 0 && argv0) fd = open(argv0, O_RDONLY | O_CLOEXEC);
@@ -132,6 +163,7 @@ uint32_t EngineBuildHash() {
 
 void LoadStartupImages(const char* argv0) {
   Images& current = Current();
+  SetScriptSourceLookup(ImageScriptSource);
   int fd = OpenExecutable(argv0);
   if (fd < 0) return;
   if (!current.UseFile(fd)) current.UseBuiltin();

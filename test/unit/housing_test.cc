@@ -115,6 +115,20 @@ TEST_F(Packaged, ProfilesItsImagesOnRequest) {
       << r.err;
 }
 
+// The report of an uncaught error quotes the application's line from the context image.
+TEST_F(Packaged, UncaughtErrorsQuoteTheApplicationsSource) {
+  std::string app = Package(kFixtures + "throwing-app.js", "throwing-app");
+  ProcessResult r = RunProgram(app, {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "started\n");
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("throwing-app\\.js:3\n"
+                                                  "  throw new Error\\('the application failed'\\);\n"
+                                                  "        \\^\n"
+                                                  "Error: the application failed\n"
+                                                  "    at Math\\.Pellis \\([^)]*throwing-app\\.js:3:9\\)\n")))
+      << r.err;
+}
+
 TEST_F(Packaged, FoundThroughThePathByBareName) {
   ProcessResult r = RunProgram("report-app", {"q"}, {"PATH=" + dir_->string() + ":/usr/bin:/bin"});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -146,6 +160,14 @@ TEST_F(Packaged, GroupPastFourGiBIsUsed) {
   fs::remove(big);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Report("[\"REPLACE_WITH_EXECPATH\",\"a\"]", "[]"));
+}
+
+// Built-in modules run from the built-in image; reports still quote their lines.
+TEST(BuiltinImage, ErrorsInTheLibraryQuoteItsSource) {
+  ProcessResult r = RunKesh({"-e", "require('assert').equal(1, 2)"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(std::regex_search(r.err, std::regex("(^|\n)assert\\.js:[0-9]+\n[^\n]*\\S[^\n]*\n *\\^+\n")))
+      << r.err;
 }
 
 // Without a usable image the hook's call of Math.Pellis fails as an uncaught TypeError.
