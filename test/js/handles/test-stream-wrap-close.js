@@ -38,6 +38,7 @@ var nativesAtStart = t.liveCount();
   }, 1);
   common.equal(p[0].writeBuffer(req, s.pattern(1 << 20)), 0);
   common.equal(req.async, true);
+  common.ok(process._getActiveRequests().indexOf(req) !== -1, 'a queued write is listed');
   p[0].close(common.mustCall(function() {
     events.push('closed');
     common.deepEqual(events, ['write failed', 'closed']);
