@@ -34,13 +34,14 @@ var ownBlockTemplate = Object.create(Buffer.prototype);
 var kOwner = Symbol('owner');
 
 Buffer.poolSize = 8 * 1024;
-var poolSize, poolOffset, allocPool;
+var poolSize, poolOffset, allocPool, poolBlock;
 
 // The pool is a Buffer itself, so that smalloc.dispose refuses to release it.
 function createPool() {
   poolSize = Buffer.poolSize;
   allocPool = alloc(ownBlockTemplate, poolSize);
-  allocPool.buffer[kOwner] = allocPool;
+  poolBlock = allocPool.buffer;
+  poolBlock[kOwner] = allocPool;
   poolOffset = 0;
 }
 createPool();
@@ -49,13 +50,13 @@ function isPooled(length) {
   return length > 0 && length <= (Buffer.poolSize >>> 1);
 }
 
-// `length` bytes from the pool (the caller checked isPooled), or of their own.
+// `length` bytes from the pool when they are few, else a block of their own.
 function allocate(length) {
   if (!isPooled(length))
     return alloc(ownBlockTemplate, length);
   if (length > poolSize - poolOffset)
     createPool();
-  var buf = new FastBuffer(allocPool.buffer, poolOffset, length);
+  var buf = new FastBuffer(poolBlock, poolOffset, length);
   poolOffset = (poolOffset + length + 7) & ~7;
   return buf;
 }
@@ -110,7 +111,7 @@ function fromString(string, encoding, length) {
     if (length > poolSize - poolOffset)
       createPool();
     written = writeString(allocPool, string, poolOffset, length, encoding);
-    var buf = new FastBuffer(allocPool.buffer, poolOffset, written);
+    var buf = new FastBuffer(poolBlock, poolOffset, written);
     poolOffset = (poolOffset + written + 7) & ~7;
     return buf;
   }
