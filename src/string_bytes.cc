@@ -40,11 +40,15 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 constexpr char kBase64Alphabet[] =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint8_t kInvalid = 0xFF;
+constexpr uint32_t kBadGroup = 1u << 24;
 
 struct Tables {
   uint16_t hex_pairs[256];      // byte -> its two hex digits, in memory order
   uint16_t base64_pairs[4096];  // 12 bits -> two base64 characters, in memory order
   uint8_t base64_values[256];   // character -> 6-bit value or kInvalid
+  // Character -> its value in place k of a group of four (bits 18 - 6k up), kBadGroup when
+  // it is not a base64 character.
+  uint32_t base64_placed[4][256];
   uint8_t hex_values[256];      // character -> 4-bit value or kInvalid
 
   Tables() {
@@ -60,6 +64,12 @@ struct Tables {
     for (int i = 0; i < 64; i++) base64_values[static_cast<uint8_t>(kBase64Alphabet[i])] = i;
     base64_values['-'] = 62;  // the URL-safe alphabet
     base64_values['_'] = 63;
+    for (int k = 0; k < 4; k++) {
+      for (int c = 0; c < 256; c++) {
+        base64_placed[k][c] =
+            base64_values[c] == kInvalid ? kBadGroup : uint32_t(base64_values[c]) << (18 - 6 * k);
+      }
+    }
     memset(hex_values, kInvalid, sizeof hex_values);
     for (int i = 0; i < 10; i++) hex_values['0' + i] = i;
     for (int i = 0; i < 6; i++) hex_values['a' + i] = hex_values['A' + i] = 10 + i;
@@ -220,19 +230,21 @@ size_t Base64Decode(char* dst, size_t dstlen, const CharT* src, size_t srclen) {
   const uint8_t* values = tables().base64_values;
   size_t i = 0, o = 0;
   for (;;) {
-    // Eight valid characters at a time, stored as one word of which six bytes count.
-    while (i + 8 <= srclen && o + 8 <= dstlen) {
-      uint64_t v = 0, bad = 0;
-      for (int k = 0; k < 8; k++) {
-        uint64_t x = Lookup(values, src[i + k]);
-        bad |= x;
-        v |= x << (58 - 6 * k);
+    // Two groups of four valid characters at a time, stored as one word of which six bytes
+    // count. Two-byte strings take the careful path below.
+    if constexpr (sizeof(CharT) == 1) {
+      const uint32_t(*placed)[256] = tables().base64_placed;
+      while (i + 8 <= srclen && o + 8 <= dstlen) {
+        uint32_t a = placed[0][src[i]] | placed[1][src[i + 1]] | placed[2][src[i + 2]] |
+                     placed[3][src[i + 3]];
+        uint32_t b = placed[0][src[i + 4]] | placed[1][src[i + 5]] | placed[2][src[i + 6]] |
+                     placed[3][src[i + 7]];
+        if ((a | b) & kBadGroup) break;
+        uint64_t v = __builtin_bswap64(uint64_t(a) << 40 | uint64_t(b) << 16);
+        memcpy(dst + o, &v, 8);
+        i += 8;
+        o += 6;
       }
-      if (bad & 0x80) break;
-      v = __builtin_bswap64(v);
-      memcpy(dst + o, &v, 8);
-      i += 8;
-      o += 6;
     }
     // Whole groups of four valid characters.
     while (i + 4 <= srclen && o + 3 <= dstlen) {
