@@ -9,3 +9,6 @@ kesh_executable(kesh_without_image src/main.cc $<TARGET_OBJECTS:natives_runtime>
 # The bare engine making a fresh global per run of a script, for the vm benchmarks.
 add_executable(bare_contexts ${CMAKE_SOURCE_DIR}/bench/bare_contexts.cc)
 target_link_libraries(bare_contexts PRIVATE PkgConfig::MOZJS Threads::Threads)
+
+# The C peer of the network benchmarks.
+add_executable(tcp_peer ${CMAKE_SOURCE_DIR}/bench/tcp_peer.c)

@@ -239,6 +239,8 @@ int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
   RunLoop(env.get());
   int code = EmitExit(env.get());
   RunAtExit();
+  // Closing the handles closes a terminal's descriptor: its mode must be restored first.
+  uv_tty_reset_mode();
   env->CleanupHandles();
   runtime().env = nullptr;
   return code;

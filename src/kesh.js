@@ -384,10 +384,6 @@
 
     switch (tty_wrap.guessHandleType(fd)) {
       case 'TTY':
-        if (!NativeModule.exists('tty')) {
-          stream = new SyncDescriptorWriter(fd);
-          break;
-        }
         var tty = NativeModule.require('tty');
         stream = new tty.WriteStream(fd);
         stream._type = 'tty';
@@ -411,10 +407,6 @@
 
       case 'PIPE':
       case 'TCP':
-        if (!NativeModule.exists('net')) {
-          stream = new SyncDescriptorWriter(fd);
-          break;
-        }
         var net = NativeModule.require('net');
         stream = new net.Socket({
           fd: fd,
@@ -444,8 +436,8 @@
     return stream;
   }
 
-  // A writable stream that writes synchronously to a descriptor, for the standard streams
-  // while the modules that normally serve them are not part of the library.
+  // Writes synchronously to a descriptor, for standard streams on files while the file
+  // system module that normally serves them is not part of the library.
   function SyncDescriptorWriter(fd) {
     NativeModule.require('_stream_writable').call(this, { decodeStrings: false });
     this.fd = fd;

@@ -1,8 +1,12 @@
-// The tty_wrap binding: what kind of handle a descriptor is, and whether it is a terminal.
+// The tty_wrap binding: `TTY`, a stream over a libuv terminal handle, and what kind of handle
+// a descriptor is.
 #include <uv.h>
+
+#include <js/Array.h>
 
 #include "binding.h"
 #include "errors.h"
+#include "stream_wrap.h"
 #include "util.h"
 
 namespace kesh {
@@ -14,6 +18,86 @@ bool DescriptorArgument(JSContext* cx, const JS::CallArgs& args, int32_t* fd) {
   if (*fd < 0) return ThrowTypeError(cx, "fd must be a non-negative integer");
   return true;
 }
+
+class TTYWrap : public StreamWrap {
+ public:
+  static const JSClass kClass;
+
+  TTYWrap(Environment* env, JS::HandleObject object, int fd, bool readable)
+      : StreamWrap(env, object, reinterpret_cast<uv_stream_t*>(&handle_), PROVIDER_TTYWRAP) {
+    uv_tty_init(env->event_loop(), &handle_, fd, readable);
+    // Output to a terminal is written at once: whatever was written before the process
+    // ends reaches the screen, in order with other writers of the same terminal.
+    if (!readable) uv_stream_set_blocking(reinterpret_cast<uv_stream_t*>(&handle_), 1);
+    UpdateWriteQueueSize();
+  }
+
+  // new TTY(fd, readable)
+  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    int32_t fd = 0;
+    if (!DescriptorArgument(cx, args, &fd)) return false;
+    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
+    if (!object) return false;
+    new TTYWrap(Environment::GetCurrent(cx), object, fd, args.get(1).isTrue());
+    args.rval().setObject(*object);
+    return true;
+  }
+
+  // getWindowSize(array) -> status; fills [columns, rows]
+  static bool GetWindowSize(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    bool is_array = false;
+    CHECK(args.get(0).isObject());
+    JS::RootedObject out(cx, &args[0].toObject());
+    if (!JS::IsArrayObject(cx, out, &is_array)) return false;
+    CHECK(is_array);
+    TTYWrap* wrap = Receiver(args);
+    int width = 0, height = 0;
+    int err = wrap ? uv_tty_get_winsize(&wrap->handle_, &width, &height) : UV_EBADF;
+    if (err == 0 && !(JS_SetElement(cx, out, 0, width) && JS_SetElement(cx, out, 1, height)))
+      return false;
+    args.rval().setInt32(err);
+    return true;
+  }
+
+  // setRawMode(flag) -> status
+  static bool SetRawMode(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    TTYWrap* wrap = Receiver(args);
+    uv_tty_mode_t mode = args.get(0).isTrue() ? UV_TTY_MODE_RAW : UV_TTY_MODE_NORMAL;
+    args.rval().setInt32(wrap ? uv_tty_set_mode(&wrap->handle_, mode) : UV_EBADF);
+    return true;
+  }
+
+  static const JSFunctionSpec kMethods[];
+
+ private:
+  // The wrapper behind `this` with its handle still open; a closed handle answers EBADF.
+  static TTYWrap* Receiver(const JS::CallArgs& args) {
+    TTYWrap* wrap = Unwrap<TTYWrap>(args.thisv());
+    CHECK(wrap != nullptr);
+    return wrap->IsAlive() ? wrap : nullptr;
+  }
+
+  uv_tty_t handle_;
+};
+
+const JSClass TTYWrap::kClass = MakeWrapperClass("TTY");
+
+const JSFunctionSpec TTYWrap::kMethods[] = {
+    JS_FN("close", HandleWrap::Close, 1, JSPROP_ENUMERATE),
+    JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
+    JS_FN("readStart", StreamWrap::ReadStart, 0, JSPROP_ENUMERATE),
+    JS_FN("readStop", StreamWrap::ReadStop, 0, JSPROP_ENUMERATE),
+    JS_FN("writeBuffer", StreamWrap::WriteBuffer, 2, JSPROP_ENUMERATE),
+    JS_FN("writeAsciiString", StreamWrap::WriteAsciiString, 2, JSPROP_ENUMERATE),
+    JS_FN("writeUtf8String", StreamWrap::WriteUtf8String, 2, JSPROP_ENUMERATE),
+    JS_FN("writeUcs2String", StreamWrap::WriteUcs2String, 2, JSPROP_ENUMERATE),
+    JS_FN("writeBinaryString", StreamWrap::WriteBinaryString, 2, JSPROP_ENUMERATE),
+    JS_FN("getWindowSize", TTYWrap::GetWindowSize, 1, JSPROP_ENUMERATE),
+    JS_FN("setRawMode", TTYWrap::SetRawMode, 1, JSPROP_ENUMERATE),
+    JS_FS_END};
 
 bool GuessHandleType(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -43,6 +127,11 @@ bool IsTTY(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  JS::RootedObject proto(cx);
+  JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &TTYWrap::kClass, TTYWrap::New, 2,
+                                               TTYWrap::kMethods, &proto));
+  if (!ctor || !DefineStreamProperties(cx, proto)) return false;
+  Environment::GetCurrent(cx)->set_tty_constructor_template(ctor);
   return SetMethod(cx, target, "guessHandleType", GuessHandleType, 1) &&
          SetMethod(cx, target, "isTTY", IsTTY, 1);
 }

@@ -1,11 +1,12 @@
 // Standard output and error as a pipe, a file and a terminal: everything a script wrote
-// before it ended arrives, however it ended.
+// before it ended arrives, however it ended; terminal input in raw mode.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -143,5 +144,48 @@ INSTANTIATE_TEST_SUITE_P(Stdio, Completeness,
                          [](const ::testing::TestParamInfo<Sink>& info) {
                            return std::string(SinkName(info.param));
                          });
+
+// Reads from the terminal until `text` appeared or the wait timed out.
+bool AwaitOutput(int master, const std::string& text, std::string* seen) {
+  while (seen->find(text) == std::string::npos) {
+    struct pollfd p = {master, POLLIN, 0};
+    if (poll(&p, 1, 20000) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen->append(buf, n);
+  }
+  return true;
+}
+
+TEST(Terminal, RawModeDeliversKeysWithoutEnterAndIsUndoneAtExit) {
+  const char* script =
+      "var tty = require('tty');"
+      "if (!process.stdin.isTTY || !tty.isatty(0)) throw new Error('not a terminal');"
+      "process.stdin.setRawMode(true);"
+      "console.log('raw=' + process.stdin.isRaw + ' cols=' + (process.stdout.columns > 0));"
+      "process.stdin.once('data', function(d) {"
+      "  console.log('key=' + d[0]);"
+      "  process.stdin.pause();"
+      "});";
+  struct winsize size = {};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) ExecKesh({"-e", script});
+  std::string seen;
+  ASSERT_TRUE(AwaitOutput(master, "raw=true cols=true", &seen)) << seen;
+  // In line mode this key would wait for a newline.
+  ASSERT_EQ(write(master, "a", 1), 1);
+  ASSERT_TRUE(AwaitOutput(master, "key=97", &seen)) << seen;
+  seen += Drain(master);
+  EXPECT_EQ(Wait(pid), 0) << seen;
+  // The script left raw mode on: the runtime restored line mode as it ended.
+  struct termios mode = {};
+  ASSERT_EQ(tcgetattr(master, &mode), 0);
+  EXPECT_NE(mode.c_lflag & ICANON, 0u);
+  close(master);
+}
 
 }  // namespace

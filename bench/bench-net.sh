@@ -1,0 +1,43 @@
+# Loopback TCP: throughput of 1 GB in 64 KiB writes and short-lived connections accepted per
+# second, the runtime against a C peer on plain blocking sockets, in the same run.
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/lib.sh"
+total=${NET_BYTES:-1073741824}
+chunk=65536
+conns=${NET_CONNS:-10000}
+peer=$build/tcp_peer
+kesh=("$build/kesh" "$here/fixtures/net-peer.js")
+
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+runs=0
+
+# serve COMMAND...: starts a listening COMMAND that prints its port first and its figure
+# last; sets $port, $server_pid and $out.
+serve() {
+  runs=$((runs + 1))
+  out=$dir/$runs
+  "$@" >"$out" &
+  server_pid=$!
+  while [ "$(wc -l <"$out")" -lt 1 ]; do sleep 0.01; done
+  port=$(head -1 "$out")
+}
+figure() { wait "$server_pid"; tail -1 "$out" | awk '{ print $1 }'; }
+
+serve "$peer" sink;    "$peer" send "$port" "$total" "$chunk";      c_c=$(figure)
+serve "$peer" sink;    "${kesh[@]}" send "$port" "$total" "$chunk"; k_c=$(figure)
+serve "${kesh[@]}" sink; "$peer" send "$port" "$total" "$chunk";    c_k=$(figure)
+serve "${kesh[@]}" sink; "${kesh[@]}" send "$port" "$total" "$chunk"; k_k=$(figure)
+echo "throughput, $((total >> 20)) MiB in 64 KiB writes (receiver's figure, accept to end):"
+echo "  C sender    -> C sink:    $c_c MB/s"
+echo "  kesh sender -> C sink:    $k_c MB/s  ($(ratio "$k_c" "$c_c")x C)"
+echo "  C sender    -> kesh sink: $c_k MB/s  ($(ratio "$c_k" "$c_c")x C)"
+echo "  kesh sender -> kesh sink: $k_k MB/s  ($(ratio "$k_k" "$c_c")x C)"
+
+serve "$peer" accept "$conns";      "$peer" connect "$port" "$conns"; c_acc=$(figure)
+serve "${kesh[@]}" accept "$conns"; "$peer" connect "$port" "$conns"; k_acc=$(figure)
+echo "short-lived connections ($conns, one byte each, C client):"
+echo "  C server:    $c_acc connections/s"
+echo "  kesh server: $k_acc connections/s  ($(ratio "$k_acc" "$c_acc")x C)"
