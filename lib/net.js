@@ -485,17 +485,23 @@ function onread(nread, buffer) {
 }
 
 
-Socket.prototype._getpeername = function() {
-  if (!this._handle || !this._handle.getpeername) {
+// The address object of the handle's `method`, cached in `self[cache]` once it succeeded.
+function handleAddress(self, method, cache) {
+  if (!self._handle || !self._handle[method]) {
     return {};
   }
-  if (!this._peername) {
+  if (!self[cache]) {
     var out = {};
-    var err = this._handle.getpeername(out);
+    var err = self._handle[method](out);
     if (err) return {};
-    this._peername = out;
+    self[cache] = out;
   }
-  return this._peername;
+  return self[cache];
+}
+
+
+Socket.prototype._getpeername = function() {
+  return handleAddress(this, 'getpeername', '_peername');
 };
 
 
@@ -513,16 +519,7 @@ Socket.prototype.__defineGetter__('remotePort', function() {
 
 
 Socket.prototype._getsockname = function() {
-  if (!this._handle || !this._handle.getsockname) {
-    return {};
-  }
-  if (!this._sockname) {
-    var out = {};
-    var err = this._handle.getsockname(out);
-    if (err) return {};
-    this._sockname = out;
-  }
-  return this._sockname;
+  return handleAddress(this, 'getsockname', '_sockname');
 };
 
 

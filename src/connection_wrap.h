@@ -108,6 +108,18 @@ class ConnectionWrap : public StreamWrap {
   UVType handle_;
 };
 
+// The stream methods of TCP and pipe handles.
+inline const JSFunctionSpec kConnectionMethods[] = {
+    JS_FN("readStart", StreamWrap::ReadStart, 0, JSPROP_ENUMERATE),
+    JS_FN("readStop", StreamWrap::ReadStop, 0, JSPROP_ENUMERATE),
+    JS_FN("shutdown", StreamWrap::Shutdown, 1, JSPROP_ENUMERATE),
+    JS_FN("writeBuffer", StreamWrap::WriteBuffer, 2, JSPROP_ENUMERATE),
+    JS_FN("writeAsciiString", StreamWrap::WriteAsciiString, 2, JSPROP_ENUMERATE),
+    JS_FN("writeUtf8String", StreamWrap::WriteUtf8String, 2, JSPROP_ENUMERATE),
+    JS_FN("writeUcs2String", StreamWrap::WriteUcs2String, 2, JSPROP_ENUMERATE),
+    JS_FN("writeBinaryString", StreamWrap::WriteBinaryString, 2, JSPROP_ENUMERATE),
+    JS_FS_END};
+
 // Fills `info` with the address, family and port of `addr` (or an empty address for a
 // family other than IPv4 and IPv6). False with an exception pending on failure.
 bool AddressToJS(JSContext* cx, const sockaddr* addr, JS::HandleObject info);

@@ -11,13 +11,6 @@ namespace {
 
 const JSClass kConnectClass = MakeWrapperClass("PipeConnectWrap");
 
-// The wrapper behind `this` with its handle still open; a closed handle answers EBADF.
-PipeWrap* Receiver(const JS::CallArgs& args) {
-  PipeWrap* wrap = BaseObject::Unwrap<PipeWrap>(args.thisv());
-  CHECK(wrap != nullptr);
-  return wrap->IsAlive() ? wrap : nullptr;
-}
-
 }  // namespace
 
 PipeWrap::PipeWrap(Environment* env, JS::HandleObject object, AsyncWrap* parent, bool ipc)
@@ -49,7 +42,7 @@ bool PipeWrap::Bind(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Utf8Value name(cx, args.get(0));
   if (!name.ok()) return false;
-  PipeWrap* wrap = Receiver(args);
+  PipeWrap* wrap = UnwrapAlive<PipeWrap>(args);
   args.rval().setInt32(wrap ? uv_pipe_bind(&wrap->handle_, name.get()) : UV_EBADF);
   return true;
 }
@@ -58,7 +51,7 @@ bool PipeWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t backlog = 0;
   if (!JS::ToInt32(cx, args.get(0), &backlog)) return false;
-  PipeWrap* wrap = Receiver(args);
+  PipeWrap* wrap = UnwrapAlive<PipeWrap>(args);
   args.rval().setInt32(wrap ? uv_listen(reinterpret_cast<uv_stream_t*>(&wrap->handle_), backlog,
                                         OnConnection)
                             : UV_EBADF);
@@ -74,7 +67,7 @@ bool PipeWrap::Connect(JSContext* cx, unsigned argc, JS::Value* vp) {
   CHECK(JS::GetClass(req_object) == &kConnectClass);
   Utf8Value name(cx, args[1]);
   if (!name.ok()) return false;
-  PipeWrap* wrap = Receiver(args);
+  PipeWrap* wrap = UnwrapAlive<PipeWrap>(args);
   if (!wrap) {
     args.rval().setInt32(UV_EBADF);
     return true;
@@ -90,26 +83,21 @@ bool PipeWrap::Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = -1;
   if (!JS::ToInt32(cx, args.get(0), &fd)) return false;
-  PipeWrap* wrap = Receiver(args);
+  PipeWrap* wrap = UnwrapAlive<PipeWrap>(args);
   int err = wrap ? uv_pipe_open(&wrap->handle_, fd) : UV_EBADF;
   if (err) return ThrowUVException(cx, err, "uv_pipe_open");
   args.rval().setUndefined();
   return true;
 }
 
-const JSFunctionSpec PipeWrap::kMethods[] = {
+const JSFunctionSpec PipeWrap::kHandleMethods[] = {
     JS_FN("close", HandleWrap::Close, 1, JSPROP_ENUMERATE),
     JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
     JS_FN("ref", HandleWrap::Ref, 0, JSPROP_ENUMERATE),
     JS_FN("setBlocking", StreamWrap::SetBlocking, 1, JSPROP_ENUMERATE),
-    JS_FN("readStart", StreamWrap::ReadStart, 0, JSPROP_ENUMERATE),
-    JS_FN("readStop", StreamWrap::ReadStop, 0, JSPROP_ENUMERATE),
-    JS_FN("shutdown", StreamWrap::Shutdown, 1, JSPROP_ENUMERATE),
-    JS_FN("writeBuffer", StreamWrap::WriteBuffer, 2, JSPROP_ENUMERATE),
-    JS_FN("writeAsciiString", StreamWrap::WriteAsciiString, 2, JSPROP_ENUMERATE),
-    JS_FN("writeUtf8String", StreamWrap::WriteUtf8String, 2, JSPROP_ENUMERATE),
-    JS_FN("writeUcs2String", StreamWrap::WriteUcs2String, 2, JSPROP_ENUMERATE),
-    JS_FN("writeBinaryString", StreamWrap::WriteBinaryString, 2, JSPROP_ENUMERATE),
+    JS_FS_END};
+
+const JSFunctionSpec PipeWrap::kMethods[] = {
     JS_FN("bind", PipeWrap::Bind, 1, JSPROP_ENUMERATE),
     JS_FN("listen", PipeWrap::Listen, 1, JSPROP_ENUMERATE),
     JS_FN("connect", PipeWrap::Connect, 2, JSPROP_ENUMERATE),
@@ -120,8 +108,11 @@ bool PipeWrap::Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValu
                           JS::HandleObject, void*) {
   Environment* env = Environment::GetCurrent(cx);
   JS::RootedObject proto(cx);
-  JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &kClass, New, 1, kMethods, &proto));
-  if (!ctor || !DefineStreamProperties(cx, proto)) return false;
+  JS::RootedObject ctor(cx,
+                        DefineWrapperClass(cx, target, &kClass, New, 1, kHandleMethods, &proto));
+  if (!ctor || !JS_DefineFunctions(cx, proto, kConnectionMethods) ||
+      !JS_DefineFunctions(cx, proto, kMethods) || !DefineStreamProperties(cx, proto))
+    return false;
   env->set_pipe_constructor_template(ctor);
 
   JS::RootedObject connect_proto(cx);

@@ -30,6 +30,9 @@ class PipeWrap : public ConnectionWrap<PipeWrap, uv_pipe_t> {
   static bool Connect(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool Open(JSContext* cx, unsigned argc, JS::Value* vp);
 
+  // Registered in this order: handle methods, the stream methods both classes share, then
+  // the class's own.
+  static const JSFunctionSpec kHandleMethods[];
   static const JSFunctionSpec kMethods[];
 };
 

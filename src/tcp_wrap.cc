@@ -77,18 +77,12 @@ bool TCPWrap::New(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// The wrapper behind `this` with its handle still open; a closed handle answers EBADF.
-static TCPWrap* Receiver(const JS::CallArgs& args) {
-  TCPWrap* wrap = BaseObject::Unwrap<TCPWrap>(args.thisv());
-  CHECK(wrap != nullptr);
-  return wrap->IsAlive() ? wrap : nullptr;
-}
 
 bool TCPWrap::Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = -1;
   if (!JS::ToInt32(cx, args.get(0), &fd)) return false;
-  if (TCPWrap* wrap = Receiver(args)) uv_tcp_open(&wrap->handle_, fd);
+  if (TCPWrap* wrap = UnwrapAlive<TCPWrap>(args)) uv_tcp_open(&wrap->handle_, fd);
   args.rval().setUndefined();
   return true;
 }
@@ -100,7 +94,7 @@ bool TCPWrap::BindImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!address.ok()) return false;
   int32_t port = 0;
   if (!JS::ToInt32(cx, args.get(1), &port)) return false;
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   SockAddr addr;
   int err = wrap ? kParse(address.get(), port, &addr) : UV_EBADF;
   if (err == 0)
@@ -113,7 +107,7 @@ bool TCPWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t backlog = 0;
   if (!JS::ToInt32(cx, args.get(0), &backlog)) return false;
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   args.rval().setInt32(wrap ? uv_listen(reinterpret_cast<uv_stream_t*>(&wrap->handle_), backlog,
                                         OnConnection)
                             : UV_EBADF);
@@ -131,7 +125,7 @@ bool TCPWrap::ConnectImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   CHECK(JS::GetClass(req_object) == &kConnectClass);
   Utf8Value address(cx, args[1]);
   if (!address.ok()) return false;
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
 
   SockAddr addr;
   int err = wrap ? kParse(address.get(), args[2].toInt32(), &addr) : UV_EBADF;
@@ -151,7 +145,7 @@ bool TCPWrap::GetNameImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   CHECK(args.get(0).isObject());
   JS::RootedObject out(cx, &args[0].toObject());
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   sockaddr_storage addr;
   int len = sizeof addr;
   int err = wrap ? kGetName(&wrap->handle_, reinterpret_cast<sockaddr*>(&addr), &len) : UV_EBADF;
@@ -162,7 +156,7 @@ bool TCPWrap::GetNameImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool TCPWrap::SetNoDelay(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   args.rval().setInt32(wrap ? uv_tcp_nodelay(&wrap->handle_, JS::ToBoolean(args.get(0))) : UV_EBADF);
   return true;
 }
@@ -173,23 +167,18 @@ bool TCPWrap::SetKeepAlive(JSContext* cx, unsigned argc, JS::Value* vp) {
   uint32_t delay = 0;
   if (!JS::ToInt32(cx, args.get(0), &enable) || !JS::ToUint32(cx, args.get(1), &delay))
     return false;
-  TCPWrap* wrap = Receiver(args);
+  TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   args.rval().setInt32(wrap ? uv_tcp_keepalive(&wrap->handle_, enable, delay) : UV_EBADF);
   return true;
 }
 
-const JSFunctionSpec TCPWrap::kMethods[] = {
+const JSFunctionSpec TCPWrap::kHandleMethods[] = {
     JS_FN("close", HandleWrap::Close, 1, JSPROP_ENUMERATE),
     JS_FN("ref", HandleWrap::Ref, 0, JSPROP_ENUMERATE),
     JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
-    JS_FN("readStart", StreamWrap::ReadStart, 0, JSPROP_ENUMERATE),
-    JS_FN("readStop", StreamWrap::ReadStop, 0, JSPROP_ENUMERATE),
-    JS_FN("shutdown", StreamWrap::Shutdown, 1, JSPROP_ENUMERATE),
-    JS_FN("writeBuffer", StreamWrap::WriteBuffer, 2, JSPROP_ENUMERATE),
-    JS_FN("writeAsciiString", StreamWrap::WriteAsciiString, 2, JSPROP_ENUMERATE),
-    JS_FN("writeUtf8String", StreamWrap::WriteUtf8String, 2, JSPROP_ENUMERATE),
-    JS_FN("writeUcs2String", StreamWrap::WriteUcs2String, 2, JSPROP_ENUMERATE),
-    JS_FN("writeBinaryString", StreamWrap::WriteBinaryString, 2, JSPROP_ENUMERATE),
+    JS_FS_END};
+
+const JSFunctionSpec TCPWrap::kMethods[] = {
     JS_FN("writev", StreamWrap::Writev, 2, JSPROP_ENUMERATE),
     JS_FN("open", TCPWrap::Open, 1, JSPROP_ENUMERATE),
     JS_FN("bind", (TCPWrap::BindImpl<sockaddr_in, uv_ip4_addr>), 2, JSPROP_ENUMERATE),
@@ -207,8 +196,11 @@ bool TCPWrap::Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue
                          JS::HandleObject, void*) {
   Environment* env = Environment::GetCurrent(cx);
   JS::RootedObject proto(cx);
-  JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &kClass, New, 0, kMethods, &proto));
-  if (!ctor || !DefineStreamProperties(cx, proto)) return false;
+  JS::RootedObject ctor(cx,
+                        DefineWrapperClass(cx, target, &kClass, New, 0, kHandleMethods, &proto));
+  if (!ctor || !JS_DefineFunctions(cx, proto, kConnectionMethods) ||
+      !JS_DefineFunctions(cx, proto, kMethods) || !DefineStreamProperties(cx, proto))
+    return false;
   // Handles start with these, so that script finds them before it set them.
   JS::RootedValue null_value(cx, JS::NullValue());
   JS::RootedValue false_value(cx, JS::FalseValue());

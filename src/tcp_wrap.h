@@ -35,6 +35,9 @@ class TCPWrap : public ConnectionWrap<TCPWrap, uv_tcp_t> {
   static bool SetNoDelay(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool SetKeepAlive(JSContext* cx, unsigned argc, JS::Value* vp);
 
+  // Registered in this order: handle methods, the stream methods both classes share, then
+  // the class's own.
+  static const JSFunctionSpec kHandleMethods[];
   static const JSFunctionSpec kMethods[];
 };
 

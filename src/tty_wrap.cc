@@ -52,7 +52,7 @@ class TTYWrap : public StreamWrap {
     JS::RootedObject out(cx, &args[0].toObject());
     if (!JS::IsArrayObject(cx, out, &is_array)) return false;
     CHECK(is_array);
-    TTYWrap* wrap = Receiver(args);
+    TTYWrap* wrap = UnwrapAlive<TTYWrap>(args);
     int width = 0, height = 0;
     int err = wrap ? uv_tty_get_winsize(&wrap->handle_, &width, &height) : UV_EBADF;
     if (err == 0 && !(JS_SetElement(cx, out, 0, width) && JS_SetElement(cx, out, 1, height)))
@@ -64,7 +64,7 @@ class TTYWrap : public StreamWrap {
   // setRawMode(flag) -> status
   static bool SetRawMode(JSContext*, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    TTYWrap* wrap = Receiver(args);
+    TTYWrap* wrap = UnwrapAlive<TTYWrap>(args);
     uv_tty_mode_t mode = args.get(0).isTrue() ? UV_TTY_MODE_RAW : UV_TTY_MODE_NORMAL;
     args.rval().setInt32(wrap ? uv_tty_set_mode(&wrap->handle_, mode) : UV_EBADF);
     return true;
@@ -73,12 +73,6 @@ class TTYWrap : public StreamWrap {
   static const JSFunctionSpec kMethods[];
 
  private:
-  // The wrapper behind `this` with its handle still open; a closed handle answers EBADF.
-  static TTYWrap* Receiver(const JS::CallArgs& args) {
-    TTYWrap* wrap = Unwrap<TTYWrap>(args.thisv());
-    CHECK(wrap != nullptr);
-    return wrap->IsAlive() ? wrap : nullptr;
-  }
 
   uv_tty_t handle_;
 };
