@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -185,6 +186,31 @@ TEST(Terminal, RawModeDeliversKeysWithoutEnterAndIsUndoneAtExit) {
   struct termios mode = {};
   ASSERT_EQ(tcgetattr(master, &mode), 0);
   EXPECT_NE(mode.c_lflag & ICANON, 0u);
+  close(master);
+}
+
+TEST(Terminal, WindowChangeResizesStdout) {
+  const char* script =
+      "process.stdout.on('resize', function() {"
+      "  console.log('size=' + process.stdout.columns + 'x' + process.stdout.rows);"
+      "  process.exit(0);"
+      "});"
+      "console.log('ready ' + process.stdout.getWindowSize().join('x'));"
+      "setTimeout(function() {}, 20000);";
+  struct winsize size = {};
+  size.ws_col = 100;
+  size.ws_row = 30;
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+  if (pid == 0) ExecKesh({"-e", script});
+  std::string seen;
+  ASSERT_TRUE(AwaitOutput(master, "ready 100x30", &seen)) << seen;
+  size.ws_col = 120;
+  size.ws_row = 40;
+  ASSERT_EQ(ioctl(master, TIOCSWINSZ, &size), 0);
+  ASSERT_TRUE(AwaitOutput(master, "size=120x40", &seen)) << seen;
+  seen += Drain(master);
+  EXPECT_EQ(Wait(pid), 0) << seen;
   close(master);
 }
 
