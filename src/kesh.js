@@ -129,36 +129,15 @@
     process._exiting = false;
   };
 
+  // Each timer global loads the timers module on its first call.
   startup.globalTimeouts = function() {
-    global.setTimeout = function() {
-      var t = NativeModule.require('timers');
-      return t.setTimeout.apply(this, arguments);
-    };
-
-    global.setInterval = function() {
-      var t = NativeModule.require('timers');
-      return t.setInterval.apply(this, arguments);
-    };
-
-    global.clearTimeout = function() {
-      var t = NativeModule.require('timers');
-      return t.clearTimeout.apply(this, arguments);
-    };
-
-    global.clearInterval = function() {
-      var t = NativeModule.require('timers');
-      return t.clearInterval.apply(this, arguments);
-    };
-
-    global.setImmediate = function() {
-      var t = NativeModule.require('timers');
-      return t.setImmediate.apply(this, arguments);
-    };
-
-    global.clearImmediate = function() {
-      var t = NativeModule.require('timers');
-      return t.clearImmediate.apply(this, arguments);
-    };
+    ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval',
+     'setImmediate', 'clearImmediate'].forEach(function(name) {
+      global[name] = function() {
+        var t = NativeModule.require('timers');
+        return t[name].apply(this, arguments);
+      };
+    });
   };
 
   startup.globalConsole = function() {

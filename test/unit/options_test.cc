@@ -33,11 +33,13 @@ TEST(Reorder, LaysTheArgumentsOutBackToBack) {
     seen.assign(v, v + argc);
     first = v[0];
     span = static_cast<size_t>(v[argc - 1] - v[0]);
+    free(v);
     return 7;
   });
   EXPECT_EQ(rc, 7);
   EXPECT_EQ(seen, (Args{"prog", "REPLACE_WITH_EXECPATH", "one", "two"}));
   EXPECT_EQ(span, strlen("prog") + 1 + strlen("REPLACE_WITH_EXECPATH") + 1 + strlen("one") + 1);
+  free(const_cast<char*>(first));  // the block of strings, which a real process keeps until exit
 }
 
 struct Parsed {
