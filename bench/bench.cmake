@@ -12,3 +12,10 @@ target_link_libraries(bare_contexts PRIVATE PkgConfig::MOZJS Threads::Threads)
 
 # The C peer of the network benchmarks.
 add_executable(tcp_peer ${CMAKE_SOURCE_DIR}/bench/tcp_peer.c)
+
+# stat(2) in a C loop, against which the file-system binding's stat calls are measured.
+add_executable(stat_loop ${CMAKE_SOURCE_DIR}/bench/stat_loop.cc)
+
+# The stream copy's pattern of thread-pool reads and writes, in C.
+add_executable(uv_copy ${CMAKE_SOURCE_DIR}/bench/uv_copy.cc)
+target_link_libraries(uv_copy PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_LIBS})

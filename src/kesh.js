@@ -374,11 +374,6 @@
         break;
 
       case 'FILE':
-        if (!NativeModule.exists('fs') ||
-            !NativeModule.require('fs').SyncWriteStream) {
-          stream = new SyncDescriptorWriter(fd);
-          break;
-        }
         var fs = NativeModule.require('fs');
         stream = new fs.SyncWriteStream(fd, { autoClose: false });
         stream._type = 'fs';
