@@ -24,20 +24,27 @@ serve() {
   while [ "$(wc -l <"$out")" -lt 1 ]; do sleep 0.01; done
   port=$(head -1 "$out")
 }
-figure() { wait "$server_pid"; tail -1 "$out" | awk '{ print $1 }'; }
+# figure VAR: waits for the server and stores the number on its last line in VAR.
+figure() {
+  wait "$server_pid"
+  printf -v "$1" '%s' "$(tail -1 "$out" | awk '{ print $1 }')"
+}
 
-serve "$peer" sink;    "$peer" send "$port" "$total" "$chunk";      c_c=$(figure)
-serve "$peer" sink;    "${kesh[@]}" send "$port" "$total" "$chunk"; k_c=$(figure)
-serve "${kesh[@]}" sink; "$peer" send "$port" "$total" "$chunk";    c_k=$(figure)
-serve "${kesh[@]}" sink; "${kesh[@]}" send "$port" "$total" "$chunk"; k_k=$(figure)
+serve "$peer" sink;    "$peer" send "$port" "$total" "$chunk";      figure c_c
+serve "$peer" sink fresh; "$peer" send "$port" "$total" "$chunk";    figure c_f
+serve "$peer" sink;    "${kesh[@]}" send "$port" "$total" "$chunk"; figure k_c
+serve "${kesh[@]}" sink; "$peer" send "$port" "$total" "$chunk";    figure c_k
+serve "${kesh[@]}" sink; "${kesh[@]}" send "$port" "$total" "$chunk"; figure k_k
 echo "throughput, $((total >> 20)) MiB in 64 KiB writes (receiver's figure, accept to end):"
 echo "  C sender    -> C sink:    $c_c MB/s"
+echo "  C sender    -> C sink reading into a new block each time, freed 1024 at a time:"
+echo "                            $c_f MB/s  ($(ratio "$c_f" "$c_c")x C)"
 echo "  kesh sender -> C sink:    $k_c MB/s  ($(ratio "$k_c" "$c_c")x C)"
-echo "  C sender    -> kesh sink: $c_k MB/s  ($(ratio "$c_k" "$c_c")x C)"
+echo "  C sender    -> kesh sink: $c_k MB/s  ($(ratio "$c_k" "$c_c")x C, $(ratio "$c_k" "$c_f")x C with new blocks)"
 echo "  kesh sender -> kesh sink: $k_k MB/s  ($(ratio "$k_k" "$c_c")x C)"
 
-serve "$peer" accept "$conns";      "$peer" connect "$port" "$conns"; c_acc=$(figure)
-serve "${kesh[@]}" accept "$conns"; "$peer" connect "$port" "$conns"; k_acc=$(figure)
+serve "$peer" accept "$conns";      "$peer" connect "$port" "$conns"; figure c_acc
+serve "${kesh[@]}" accept "$conns"; "$peer" connect "$port" "$conns"; figure k_acc
 echo "short-lived connections ($conns, one byte each, C client):"
 echo "  C server:    $c_acc connections/s"
 echo "  kesh server: $k_acc connections/s  ($(ratio "$k_acc" "$c_acc")x C)"

@@ -1,7 +1,10 @@
 /* The C side of the network benchmarks: plain blocking sockets on 127.0.0.1.
  *
- *   tcp_peer sink                  listen on a free port, print it, take one connection,
- *                                  read to the end; print "MB/s" from accept to end
+ *   tcp_peer sink [fresh]          listen on a free port, print it, take one connection,
+ *                                  read to the end; print "MB/s" from accept to end.
+ *                                  With "fresh", every read goes into a new 64 KiB block,
+ *                                  freed in groups of 1024, as a garbage-collected
+ *                                  runtime's read buffers are
  *   tcp_peer send PORT TOTAL CHUNK connect, write TOTAL bytes in CHUNK-byte writes, close
  *   tcp_peer accept COUNT          listen on a free port, print it; COUNT times: accept,
  *                                  write one byte, close; print connections per second
@@ -72,13 +75,34 @@ static long long read_to_end(int fd) {
   }
 }
 
+enum { kBlock = 1 << 16, kGroup = 1024 };
+
+static long long read_to_end_fresh(int fd) {
+  static char* blocks[kGroup];
+  int held = 0;
+  long long total = 0;
+  for (;;) {
+    char* b = malloc(kBlock);
+    if (!b) die("malloc");
+    ssize_t n = read(fd, b, kBlock);
+    blocks[held++] = b;
+    if (held == kGroup || n <= 0) {
+      while (held > 0) free(blocks[--held]);
+    }
+    if (n < 0) die("read");
+    if (n == 0) return total;
+    total += n;
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "sink") == 0) {
+    int fresh = argc == 3 && strcmp(argv[2], "fresh") == 0;
     int server = listen_any();
     int fd = accept(server, NULL, NULL);
     if (fd < 0) die("accept");
     double start = now_s();
-    long long total = read_to_end(fd);
+    long long total = fresh ? read_to_end_fresh(fd) : read_to_end(fd);
     double secs = now_s() - start;
     printf("%.0f MB/s (%lld bytes)\n", total / secs / 1e6, total);
     return 0;
