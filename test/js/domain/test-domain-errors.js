@@ -16,7 +16,8 @@ function next() {
   process.domain = null;
   setImmediate(function() {
     common.deepEqual(domain._stack, [], 'stack before ' + step.name);
-    common.equal(process.domain, null, 'active domain before ' + step.name);
+    // No domain is active: exit leaves undefined, a handled error leaves null.
+    common.ok(process.domain == null, 'active domain before ' + step.name);
     step();
   });
   process.domain = active;

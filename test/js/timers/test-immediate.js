@@ -15,7 +15,8 @@ setImmediate(function() {
   while (Date.now() - start < 3);
   setImmediate(function() { order.push('after poll'); });
   setTimeout(function() { order.push('timer'); }, 1);
-  while (Date.now() - start < 6);
+  // Well past the loop clock's granularity, which can be as coarse as 10 ms.
+  while (Date.now() - start < 30);
 });
 
 var cleared = setImmediate(common.mustCall(function() {}, 0));
@@ -29,7 +30,7 @@ setTimeout(function() {
   common.equal(process._needImmediateCallback, true);
   clearImmediate(only);
   common.equal(process._needImmediateCallback, false);
-}, 20);
+}, 100);
 
 process.on('exit', function(code) {
   if (code === 0) common.deepEqual(order, ['a', 'b', 'timer', 'c', 'after poll']);
