@@ -95,3 +95,37 @@ fs.writeFile(empty, '', common.mustCall(function(err) {
     common.equal(data.length, 0);
   }));
 }));
+
+// A file that shrinks between its stat and its reading gives only the bytes that were read.
+var shrinking = scratch.file('shrinking');
+fs.writeFileSync(shrinking, '0123456789');
+var fstatSync = fs.fstatSync;
+fs.fstatSync = function(fd) {
+  var stats = fstatSync(fd);
+  fs.truncateSync(shrinking, 4);
+  return stats;
+};
+common.equal(fs.readFileSync(shrinking, 'utf8'), '0123');
+fs.fstatSync = fstatSync;
+fs.writeFileSync(shrinking, '0123456789');
+var fstat = fs.fstat;
+fs.fstat = function(fd, cb) {
+  fs.fstat = fstat;
+  fstat(fd, function(err, stats) {
+    fs.truncateSync(shrinking, 6);
+    cb(err, stats);
+  });
+};
+fs.readFile(shrinking, 'utf8', common.mustCall(function(err, text) {
+  common.equal(err, null);
+  common.equal(text, '012345');
+}));
+
+// Modes given as strings of octal digits.
+var mode = 493 & ~process.umask();
+fs.mkdirSync(scratch.file('octal'), '755');
+common.equal(fs.statSync(scratch.file('octal')).mode & 511, mode);
+fs.mkdir(scratch.file('octal-async'), '755', common.mustCall(function(err) {
+  common.equal(err, null);
+  common.equal(fs.statSync(scratch.file('octal-async')).mode & 511, mode);
+}));
