@@ -734,7 +734,7 @@ function toPort(port) {
   }
   if (!(n >= 0 && n <= 65535))
     throw new RangeError('port should be >= 0 and < 65536: ' + port);
-  return n;
+  return n | 0;
 }
 
 

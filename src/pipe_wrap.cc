@@ -62,10 +62,10 @@ bool PipeWrap::Connect(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
   CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
   JS::RootedObject req_object(cx, &args[0].toObject());
   CHECK(JS::GetClass(req_object) == &kConnectClass);
-  Utf8Value name(cx, args[1]);
+  // Any path a user gave, as text.
+  Utf8Value name(cx, args.get(1));
   if (!name.ok()) return false;
   PipeWrap* wrap = UnwrapAlive<PipeWrap>(args);
   if (!wrap) {

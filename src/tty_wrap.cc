@@ -23,23 +23,32 @@ class TTYWrap : public StreamWrap {
  public:
   static const JSClass kClass;
 
-  TTYWrap(Environment* env, JS::HandleObject object, int fd, bool readable)
+  // `*err` is libuv's status of making the handle; on failure the handle was never made.
+  TTYWrap(Environment* env, JS::HandleObject object, int fd, bool readable, int* err)
       : StreamWrap(env, object, reinterpret_cast<uv_stream_t*>(&handle_), PROVIDER_TTYWRAP) {
-    uv_tty_init(env->event_loop(), &handle_, fd, readable);
+    *err = uv_tty_init(env->event_loop(), &handle_, fd, readable);
+    if (*err) return;
     // Output to a terminal is written at once: whatever was written before the process
     // ends reaches the screen, in order with other writers of the same terminal.
     if (!readable) uv_stream_set_blocking(reinterpret_cast<uv_stream_t*>(&handle_), 1);
     UpdateWriteQueueSize();
   }
 
-  // new TTY(fd, readable)
+  // new TTY(fd, readable); a descriptor that cannot be a stream throws.
   static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     int32_t fd = 0;
     if (!DescriptorArgument(cx, args, &fd)) return false;
     JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
     if (!object) return false;
-    new TTYWrap(Environment::GetCurrent(cx), object, fd, args.get(1).isTrue());
+    int err = 0;
+    auto* wrap = new TTYWrap(Environment::GetCurrent(cx), object, fd, args.get(1).isTrue(), &err);
+    if (err) {
+      // Nothing to close: the wrapper goes at once.
+      wrap->MakeWeak();
+      delete wrap;
+      return ThrowUVException(cx, err, "uv_tty_init");
+    }
     args.rval().setObject(*object);
     return true;
   }

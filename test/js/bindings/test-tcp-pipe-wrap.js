@@ -104,4 +104,8 @@ common.equal(tcpHandle.fd, -1);
 common.equal(tty_wrap.guessHandleType(1000), 'UNKNOWN');
 common.equal(tty_wrap.isTTY(1000), false);
 common.equal(typeof tty_wrap.TTY.prototype.ref, 'undefined');
+// A terminal handle on a descriptor that is no stream at all is refused, not half made.
+var ttyError = common.throws(function() { new tty_wrap.TTY(1000, false); }, /EINVAL/);
+common.equal(ttyError.syscall, 'uv_tty_init');
+common.throws(function() { require('tty').WriteStream(1000); }, /EINVAL/);
 common.equal(typeof tty_wrap.TTY.prototype.shutdown, 'undefined');

@@ -82,3 +82,10 @@ throwing.forEach(function(c) {
 });
 common.throws(function() { new net.Socket().write(5); }, 'invalid data', TypeError);
 common.throws(function() { net.createServer().listen({}); }, 'Invalid listen argument: [object Object]');
+
+// A path that is not a string is still a path: the connect fails like any missing one.
+var odd = net.connect({ path: 5 });
+odd.on('error', common.mustCall(function(err) {
+  common.equal(err.code, 'ENOENT');
+  common.equal(err.syscall, 'connect');
+}));
