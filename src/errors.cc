@@ -164,7 +164,8 @@ void AppendExceptionLine(JSContext* cx, JS::HandleValue error, JS::HandleObject 
     return;
   }
   JSErrorReport* report = builder.report();
-  if (!report || !report->filename) return;
+  // Errors made natively with no script frame have no location to show.
+  if (!report || !report->filename || !*report->filename || report->lineno == 0) return;
 
   std::string line;
   unsigned start;

@@ -63,6 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
              "\n\\[eval\\]:1\n[^\n]*\n *\\^\ncustom\n"},
         Case{"syntax_error", {"-e", "var a = ;"}, 1, "",
              "\\[eval\\]:1\nvar a = ;\n        \\^\n[\\s\\S]*SyntaxError: [^\n]*\n[\\s\\S]*"},
+        Case{"uncaught_native_error_has_no_location_line",
+             {"-e", "require('fs').stat('/nonexistent/kesh')"}, 1, "",
+             "Error: ENOENT, stat '/nonexistent/kesh'\n[\\s\\S]*"},
         Case{"uncaught_handler",
              {"-e",
               "process.on('uncaughtException', function(e) { console.log('caught ' + e.message); });"
