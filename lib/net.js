@@ -56,7 +56,6 @@ exports.createServer = function(options, connectionListener) {
 // connect(port, [host], [cb]), connect(path, [cb]) or connect(options, [cb]).
 exports.connect = exports.createConnection = function() {
   var args = normalizeConnectArgs(arguments);
-  debug('createConnection', args);
   var s = new Socket(args[0]);
   return Socket.prototype.connect.apply(s, args);
 };
@@ -168,17 +167,12 @@ Socket.prototype._unrefTimer = function unrefTimer() {
 // Our own end was written out: shut the connection down for writing.
 function onSocketFinish() {
   if (this._connecting) {
-    debug('osF: not yet connected');
     return this.once('connect', onSocketFinish);
   }
 
-  debug('onSocketFinish');
   if (!this.readable || this._readableState.ended) {
-    debug('oSF: ended, destroy', this._readableState);
     return this.destroy();
   }
-
-  debug('oSF: not ended, call shutdown()');
 
   if (!this._handle || !this._handle.shutdown)
     return this.destroy();
@@ -195,14 +189,10 @@ function onSocketFinish() {
 function afterShutdown(status, handle, req) {
   var self = handle.owner;
 
-  debug('afterShutdown destroyed=%j', self.destroyed,
-        self._readableState);
-
   if (self.destroyed)
     return;
 
   if (self._readableState.ended) {
-    debug('readableState ended, destroying');
     self.destroy();
   } else {
     self.once('_socketEnd', self.destroy);
@@ -276,7 +266,6 @@ Socket.prototype.setTimeout = function(msecs, callback) {
 
 
 Socket.prototype._onTimeout = function() {
-  debug('_onTimeout');
   this.emit('timeout');
 };
 
@@ -325,13 +314,9 @@ Object.defineProperty(Socket.prototype, 'bufferSize', {
 
 
 Socket.prototype._read = function(n) {
-  debug('_read');
-
   if (this._connecting || !this._handle) {
-    debug('_read wait for connection');
     this.once('connect', this._read.bind(this, n));
   } else if (!this._handle.reading) {
-    debug('Socket._read readStart');
     this._handle.reading = true;
     var err = this._handle.readStart();
     if (err)
@@ -376,8 +361,6 @@ Socket.prototype.destroySoon = function() {
 
 
 Socket.prototype._destroy = function(exception, cb) {
-  debug('destroy');
-
   var self = this;
 
   function fireErrorCallbacks() {
@@ -391,7 +374,6 @@ Socket.prototype._destroy = function(exception, cb) {
   }
 
   if (this.destroyed) {
-    debug('already destroyed, fire error callbacks');
     fireErrorCallbacks();
     return;
   }
@@ -403,11 +385,9 @@ Socket.prototype._destroy = function(exception, cb) {
   for (var s = this; s !== null; s = s._parent)
     timers.unenroll(s);
 
-  debug('close');
   if (this._handle) {
     var isException = exception ? true : false;
     this._handle.close(function() {
-      debug('emit close');
       self.emit('close', isException);
     });
     this._handle.onread = noop;
@@ -440,11 +420,7 @@ function onread(nread, buffer) {
 
   self._unrefTimer();
 
-  debug('onread', nread);
-
   if (nread > 0) {
-    debug('got data');
-
     self.bytesRead += nread;
 
     // When the readable side is full, stop reading until it asks for more.
@@ -452,7 +428,6 @@ function onread(nread, buffer) {
 
     if (handle.reading && !ret) {
       handle.reading = false;
-      debug('readStop');
       var err = handle.readStop();
       if (err)
         self._destroy(errnoException(err, 'read'));
@@ -462,15 +437,12 @@ function onread(nread, buffer) {
 
   // Nothing read: no error and no end either.
   if (nread === 0) {
-    debug('not any data, keep waiting');
     return;
   }
 
   if (nread !== uv.UV_EOF) {
     return self._destroy(errnoException(nread, 'read'));
   }
-
-  debug('EOF');
 
   if (self._readableState.length === 0) {
     self.readable = false;
@@ -657,17 +629,13 @@ Socket.prototype.__defineGetter__('bytesWritten', function() {
 
 function afterWrite(status, handle, req, err) {
   var self = handle.owner;
-  debug('afterWrite', status);
-
   // The socket may have been destroyed while the write was in flight.
   if (self.destroyed) {
-    debug('afterWrite destroyed');
     return;
   }
 
   if (status < 0) {
     var ex = errnoException(status, 'write', err);
-    debug('write failure', ex);
     self._destroy(ex, req.cb);
     return;
   }
@@ -845,8 +813,6 @@ function afterConnect(status, handle, req, readable, writable) {
 
   assert(handle === self._handle, 'connect completed on a handle the socket no longer owns');
 
-  debug('afterConnect');
-
   assert.ok(self._connecting);
   self._connecting = false;
 
@@ -926,7 +892,7 @@ var createServerHandle = exports._createServerHandle =
     try {
       handle = createHandle(fd);
     } catch (e) {
-      debug('listen invalid fd=' + fd + ': ' + e.message);
+      debug('cannot listen on descriptor', fd, e.message);
       return uv.UV_EINVAL;
     }
     handle.open(fd);
@@ -943,7 +909,6 @@ var createServerHandle = exports._createServerHandle =
   }
 
   if (address || port || handle instanceof TCP) {
-    debug('bind to ' + (address || 'anycast'));
     if (!address) {
       // Every IPv6 address, and every IPv4 one where the system has no IPv6.
       err = handle.bind6('::', port);
@@ -972,7 +937,6 @@ Server.prototype._listen2 = function(address, port, addressType, backlog, fd) {
   var self = this;
 
   if (!this._handle) {
-    debug('_listen2: create a handle');
     var rval = createServerHandle(address, port, addressType, fd);
     if (util.isNumber(rval)) {
       var error = errnoException(rval, 'listen');
@@ -982,8 +946,6 @@ Server.prototype._listen2 = function(address, port, addressType, backlog, fd) {
       return;
     }
     this._handle = rval;
-  } else {
-    debug('_listen2: have a handle already');
   }
 
   this._handle.onconnection = onconnection;
@@ -1134,8 +1096,6 @@ Server.prototype.address = function() {
 function onconnection(err, clientHandle) {
   var handle = this;
   var self = handle.owner;
-
-  debug('onconnection');
 
   if (err) {
     self.emit('error', errnoException(err, 'accept'));
