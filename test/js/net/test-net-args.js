@@ -55,3 +55,26 @@ common.deepEqual(bare.address(), {});
 common.equal(bare.remoteAddress, undefined);
 common.equal(bare.bufferSize, undefined);
 common.equal(bare.readyState, 'closed');
+
+// Written before the connection is up: held, counted, and delivered after 'connect'.
+var early = net.createServer(function(s) {
+  var got = '';
+  s.setEncoding('utf8');
+  s.on('data', function(d) { got += d; });
+  s.on('end', common.mustCall(function() {
+    common.equal(got, 'early bird');
+    early.close();
+  }));
+});
+early.listen(0, '127.0.0.1', function() {
+  var c = net.connect(early.address().port, '127.0.0.1');
+  c.write('early ', common.mustCall(function() {
+    common.equal(c.readyState, 'open');
+  }));
+  c.write('bird', 'ascii');
+  common.equal(c.bytesWritten, 10);
+  common.equal(c.readyState, 'opening');
+  c.end(common.mustCall(function() {
+    common.equal(c.bytesWritten, 10);
+  }));
+});
