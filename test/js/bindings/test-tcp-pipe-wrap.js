@@ -64,7 +64,13 @@ creq.oncomplete = common.mustCall(function(status, handle, r, readable, writable
   common.equal(r, creq);
   common.equal(readable, true);
   common.equal(writable, true);
+  common.equal(client.setNoDelay(true), 0);
+  common.equal(client.setKeepAlive(true, 30), 0);
+  common.equal(client.setKeepAlive(false, 0), 0);
   client.close();
+  // A closed handle answers with a status, not a crash.
+  common.ok(client.setNoDelay(true) < 0);
+  common.ok(client.getpeername({}) < 0);
 });
 common.equal(client.connect(creq, '127.0.0.1', addr.port), 0);
 
