@@ -64,19 +64,22 @@ function lookupSignal(name) {
 }
 
 
+// Raw handles travel as they are.
+function sendNative(message, handle) {
+  return handle;
+}
+
+function gotNative(message, handle, emit) {
+  emit(handle);
+}
+
 // How each kind of handle travels over a channel: `send` gives the native handle to
 // transmit, `got` turns a received one into what the receiver gets.
 var handleConversion = {
   'net.Native': {
     simultaneousAccepts: true,
-
-    send: function(message, handle) {
-      return handle;
-    },
-
-    got: function(message, handle, emit) {
-      emit(handle);
-    }
+    send: sendNative,
+    got: gotNative
   },
 
   'net.Server': {
@@ -137,14 +140,8 @@ var handleConversion = {
 
   'dgram.Native': {
     simultaneousAccepts: false,
-
-    send: function(message, handle) {
-      return handle;
-    },
-
-    got: function(message, handle, emit) {
-      emit(handle);
-    }
+    send: sendNative,
+    got: gotNative
   },
 
   'dgram.Socket': {

@@ -342,14 +342,17 @@ namespace {
 
 bool IsSet(JS::HandleValue v) { return !v.isNullOrUndefined(); }
 
+// A broken option rule: the run ends with EINVAL (parsing itself succeeded).
+bool Invalid(int* error) {
+  *error = UV_EINVAL;
+  return true;
+}
+
 }  // namespace
 
 bool SyncProcessRunner::ParseOptions(JS::HandleValue value, int* error) {
   JSContext* cx = env_->cx();
-  if (!value.isObject()) {
-    *error = UV_EINVAL;
-    return true;
-  }
+  if (!value.isObject()) return Invalid(error);
   JS::RootedObject options(cx, &value.toObject());
   JS::RootedValue v(cx);
   JS::RootedObject array(cx);
@@ -366,10 +369,7 @@ bool SyncProcessRunner::ParseOptions(JS::HandleValue value, int* error) {
   if (!JS_GetPropertyById(cx, options, env_->args_string(), &v) ||
       !GetArray(cx, v, &array, &is_array))
     return false;
-  if (!is_array) {
-    *error = UV_EINVAL;
-    return true;
-  }
+  if (!is_array) return Invalid(error);
   if (!args_.AppendAll(cx, array)) return false;
   uv_process_options_.args = args_.Pointers();
 
@@ -384,29 +384,20 @@ bool SyncProcessRunner::ParseOptions(JS::HandleValue value, int* error) {
   if (!JS_GetPropertyById(cx, options, env_->env_pairs_string(), &v)) return false;
   if (IsSet(v)) {
     if (!GetArray(cx, v, &array, &is_array)) return false;
-    if (!is_array) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!is_array) return Invalid(error);
     if (!env_pairs_.AppendAll(cx, array)) return false;
     uv_process_options_.env = env_pairs_.Pointers();
   }
 
   if (!JS_GetPropertyById(cx, options, env_->uid_string(), &v)) return false;
   if (IsSet(v)) {
-    if (!IsUint32Number(v)) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!IsUint32Number(v)) return Invalid(error);
     uv_process_options_.flags |= UV_PROCESS_SETUID;
     uv_process_options_.uid = static_cast<uv_uid_t>(v.toNumber());
   }
   if (!JS_GetPropertyById(cx, options, env_->gid_string(), &v)) return false;
   if (IsSet(v)) {
-    if (!IsUint32Number(v)) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!IsUint32Number(v)) return Invalid(error);
     uv_process_options_.flags |= UV_PROCESS_SETGID;
     uv_process_options_.gid = static_cast<uv_gid_t>(v.toNumber());
   }
@@ -420,28 +411,19 @@ bool SyncProcessRunner::ParseOptions(JS::HandleValue value, int* error) {
   if (!JS_GetPropertyById(cx, options, env_->timeout_string(), &v)) return false;
   if (IsSet(v)) {
     double ms = v.isNumber() ? std::trunc(v.toNumber()) : -1;
-    if (!(ms >= 0)) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!(ms >= 0)) return Invalid(error);
     timeout_ = ms < 1.8e19 ? static_cast<uint64_t>(ms) : UINT64_MAX;
   }
 
   if (!JS_GetPropertyById(cx, options, env_->max_buffer_string(), &v)) return false;
   if (IsSet(v)) {
-    if (!IsUint32Number(v)) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!IsUint32Number(v)) return Invalid(error);
     max_buffer_ = static_cast<uint32_t>(v.toNumber());
   }
 
   if (!JS_GetPropertyById(cx, options, env_->kill_signal_string(), &v)) return false;
   if (IsSet(v)) {
-    if (!IsInt32Number(v) || v.toNumber() == 0) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!IsInt32Number(v) || v.toNumber() == 0) return Invalid(error);
     kill_signal_ = static_cast<int>(v.toNumber());
   }
 
@@ -454,10 +436,7 @@ bool SyncProcessRunner::ParseStdioOptions(JS::HandleValue value, int* error) {
   JS::RootedObject array(cx);
   bool is_array = false;
   if (!GetArray(cx, value, &array, &is_array)) return false;
-  if (!is_array) {
-    *error = UV_EINVAL;
-    return true;
-  }
+  if (!is_array) return Invalid(error);
   uint32_t length = 0;
   if (!JS::GetArrayLength(cx, array, &length)) return false;
   stdio_count_ = length;
@@ -470,10 +449,7 @@ bool SyncProcessRunner::ParseStdioOptions(JS::HandleValue value, int* error) {
   JS::RootedObject option(cx);
   for (uint32_t i = 0; i < length; i++) {
     if (!JS_GetElement(cx, array, i, &v)) return false;
-    if (!v.isObject()) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!v.isObject()) return Invalid(error);
     option = &v.toObject();
     if (!ParseStdioOption(i, option, error)) return false;
     if (*error != 0) return true;
@@ -513,28 +489,20 @@ bool SyncProcessRunner::ParseStdioOption(uint32_t child_fd, JS::HandleObject opt
 
   if (is_inherit || is_fd) {
     if (!JS_GetPropertyById(cx, option, env_->fd_string(), &v)) return false;
-    if (!IsInt32Number(v)) {
-      *error = UV_EINVAL;
-      return true;
-    }
+    if (!IsInt32Number(v)) return Invalid(error);
     container.flags = UV_INHERIT_FD;
     container.data.fd = static_cast<int>(v.toNumber());
     return true;
   }
 
-  if (!is_pipe) {  // "wrap" and anything else: a handle of the caller's loop cannot serve here
-    *error = UV_EINVAL;
-    return true;
-  }
+  // "wrap" and anything else: a handle of the caller's loop cannot serve the private one.
+  if (!is_pipe) return Invalid(error);
 
   if (!JS_GetPropertyById(cx, option, env_->readable_string(), &v)) return false;
   bool readable = JS::ToBoolean(v);
   if (!JS_GetPropertyById(cx, option, env_->writable_string(), &v)) return false;
   bool writable = JS::ToBoolean(v);
-  if (!readable && !writable) {
-    *error = UV_EINVAL;
-    return true;
-  }
+  if (!readable && !writable) return Invalid(error);
 
   std::vector<char> input;
   if (readable) {
@@ -544,8 +512,7 @@ bool SyncProcessRunner::ParseStdioOption(uint32_t child_fd, JS::HandleObject opt
       const char* data = Buffer::Data(v);
       input.assign(data, data + Buffer::Length(v));
     } else if (IsSet(v)) {
-      *error = UV_EINVAL;
-      return true;
+      return Invalid(error);
     }
   }
 

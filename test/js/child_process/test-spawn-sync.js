@@ -83,6 +83,7 @@ common.deepEqual(Object.keys(options), ['cwd', 'env', 'encoding']);
   [function() { cp.spawnSync('true', { stdio: 'bogus' }); }, 'Incorrect value of stdio option: bogus', TypeError],
   [function() { cp.spawnSync('true', { stdio: 7 }); }, 'Incorrect value of stdio option: 7', TypeError],
   [function() { cp.spawnSync('true', { stdio: ['pipe', 'ipc'] }); }, 'You cannot use IPC with synchronous forks', Error],
+  [function() { cp.spawnSync('true', { stdio: [{}] }); }, 'Incorrect value for stdio stream: {}', TypeError],
   [function() { cp.spawnSync('true', { input: 5 }); }, 'stdio[0] should be Buffer or string not number', TypeError],
   [function() { cp.spawnSync('true', { killSignal: 'SIGNOPE' }); }, 'Unknown signal: SIGNOPE', Error]
 ].forEach(function(c) {
