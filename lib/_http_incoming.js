@@ -1,0 +1,157 @@
+'use strict';
+
+// A received message: a request on the server, a response on the client. Its head is set
+// by the parser glue; its body is pushed into it as it arrives.
+
+var util = require('util');
+var Stream = require('stream');
+
+var hasOwnProperty = Object.prototype.hasOwnProperty;
+
+function readStart(socket) {
+  if (socket && !socket._paused && socket.readable)
+    socket.resume();
+}
+exports.readStart = readStart;
+
+function readStop(socket) {
+  if (socket)
+    socket.pause();
+}
+exports.readStop = readStop;
+
+
+function IncomingMessage(socket) {
+  Stream.Readable.call(this);
+
+  this.socket = socket;
+  this.connection = socket;
+
+  this.httpVersionMajor = null;
+  this.httpVersionMinor = null;
+  this.httpVersion = null;
+  this.complete = false;
+  this.headers = {};
+  this.rawHeaders = [];
+  this.trailers = {};
+  this.rawTrailers = [];
+
+  this.readable = true;
+
+  this.upgrade = null;
+
+  // request (server) only
+  this.url = '';
+  this.method = null;
+
+  // response (client) only
+  this.statusCode = null;
+  this.statusMessage = null;
+  this.client = socket;
+
+  // Set once the user reads: a request nobody read is dumped when its response finishes.
+  this._consuming = false;
+
+  // The body is read and thrown away.
+  this._dumped = false;
+}
+util.inherits(IncomingMessage, Stream.Readable);
+exports.IncomingMessage = IncomingMessage;
+
+
+IncomingMessage.prototype.setTimeout = function(msecs, callback) {
+  if (callback)
+    this.on('timeout', callback);
+  this.socket.setTimeout(msecs);
+};
+
+
+IncomingMessage.prototype.read = function(n) {
+  this._consuming = true;
+  this.read = Stream.Readable.prototype.read;
+  return this.read(n);
+};
+
+
+// The body is pushed by the parser glue; asking for more only lets the socket flow again.
+IncomingMessage.prototype._read = function(n) {
+  readStart(this.socket);
+};
+
+
+// Destroys the connection; the message cannot outlive it.
+IncomingMessage.prototype.destroy = function(error) {
+  if (this.socket)
+    this.socket.destroy(error);
+};
+
+
+IncomingMessage.prototype._addHeaderLines = function(headers, n) {
+  if (headers && headers.length) {
+    var raw, dest;
+    if (this.complete) {
+      raw = this.rawTrailers;
+      dest = this.trailers;
+    } else {
+      raw = this.rawHeaders;
+      dest = this.headers;
+    }
+
+    for (var i = 0; i < n; i += 2) {
+      var k = headers[i];
+      var v = headers[i + 1];
+      raw.push(k);
+      raw.push(v);
+      this._addHeaderLine(k, v, dest);
+    }
+  }
+};
+
+
+// Repeated headers: set-cookie collects an array, the headers that must not repeat keep
+// their first value, any other joins its values with ', '.
+IncomingMessage.prototype._addHeaderLine = function(field, value, dest) {
+  field = field.toLowerCase();
+  switch (field) {
+    case 'set-cookie':
+      if (dest[field] !== undefined) {
+        dest[field].push(value);
+      } else {
+        dest[field] = [value];
+      }
+      break;
+
+    case 'content-type':
+    case 'content-length':
+    case 'user-agent':
+    case 'referer':
+    case 'host':
+    case 'authorization':
+    case 'proxy-authorization':
+    case 'if-modified-since':
+    case 'if-unmodified-since':
+    case 'from':
+    case 'location':
+    case 'max-forwards':
+      if (dest[field] === undefined)
+        dest[field] = value;
+      break;
+
+    default:
+      // An own-property test, so that names such as constructor join nothing inherited.
+      if (hasOwnProperty.call(dest, field)) {
+        dest[field] += ', ' + value;
+      } else {
+        dest[field] = value;
+      }
+  }
+};
+
+
+// Reads the body to its end and throws it away, so that the connection moves on.
+IncomingMessage.prototype._dump = function() {
+  if (!this._dumped) {
+    this._dumped = true;
+    this.resume();
+  }
+};

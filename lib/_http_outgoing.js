@@ -1,0 +1,597 @@
+'use strict';
+
+// The base of the server's response and the client's request: renders the head, decides
+// keep-alive and framing (content length, chunked, or until the connection closes), queues
+// output until a socket is attached, and writes the head together with the first chunk.
+
+var assert = require('assert').ok;
+var Stream = require('stream');
+var timers = require('timers');
+var util = require('util');
+
+var common = require('_http_common');
+
+var CRLF = common.CRLF;
+var chunkExpression = common.chunkExpression;
+var debug = common.debug;
+
+var connectionExpression = /Connection/i;
+var transferEncodingExpression = /Transfer-Encoding/i;
+var closeExpression = /close/i;
+var contentLengthExpression = /Content-Length/i;
+var dateExpression = /Date/i;
+var expectExpression = /Expect/i;
+
+// Line breaks, with the spaces and tabs that follow them, never reach the wire. Neither do
+// characters above U+00FF: a head written one byte per character would turn them into
+// other bytes, line breaks included.
+var unsafeValueExpression = /[\r\n\u0100-\uffff]/;
+var lineBreakRunExpression = /[\r\n]+[ \t]*/g;
+var wideCharExpression = /[\u0100-\uffff]/;
+var tokenExpression = /^[!#$%&'*+\-.^_`|~0-9A-Za-z]+$/;
+
+var automaticHeaders = {
+  connection: true,
+  'content-length': true,
+  'transfer-encoding': true,
+  date: true
+};
+
+var crlf_buf = new Buffer('\r\n');
+
+
+// The head text of a Date header, recomputed at most once per second.
+var dateCache;
+function utcDate() {
+  if (!dateCache) {
+    var d = new Date();
+    dateCache = d.toUTCString();
+    timers.enroll(utcDate, 1000 - d.getMilliseconds());
+    timers._unrefActive(utcDate);
+  }
+  return dateCache;
+}
+utcDate._onTimeout = function() {
+  dateCache = undefined;
+};
+
+
+// The text of a header value, reason phrase or trailer value as it goes on the wire.
+function cleanHeaderValue(name, value) {
+  if (typeof value !== 'string')
+    value = '' + value;
+  if (unsafeValueExpression.test(value)) {
+    value = value.replace(lineBreakRunExpression, '');
+    if (wideCharExpression.test(value))
+      throw new TypeError('Invalid character in header content ["' + name + '"]');
+  }
+  return value;
+}
+exports._cleanHeaderValue = cleanHeaderValue;
+
+
+function isHttpToken(name) {
+  return typeof name === 'string' && tokenExpression.test(name);
+}
+exports._isHttpToken = isHttpToken;
+
+
+function checkHeaderName(name) {
+  if (!isHttpToken(name))
+    throw new TypeError('Header name must be a valid HTTP token ["' + name + '"]');
+}
+
+
+// Encodings whose text cannot be joined with the ASCII head or frame digits in one string.
+function isSeparateEncoding(encoding) {
+  switch (encoding) {
+    case 'hex':
+    case 'base64':
+    case 'ucs2':
+    case 'ucs-2':
+    case 'utf16le':
+    case 'utf-16le':
+      return true;
+  }
+  return false;
+}
+
+
+function OutgoingMessage() {
+  Stream.call(this);
+
+  // Writes waiting for the socket: data, encoding, callback.
+  this.output = [];
+  this.outputEncodings = [];
+  this.outputCallbacks = [];
+
+  this.writable = true;
+
+  // The connection closes after this message.
+  this._last = false;
+  this.chunkedEncoding = false;
+  this.shouldKeepAlive = true;
+  this.useChunkedEncodingByDefault = true;
+  this.sendDate = false;
+  // Automatic headers the user removed.
+  this._removedHeader = {};
+
+  this._hasBody = true;
+  this._trailer = '';
+
+  this.finished = false;
+  this._hangupClose = false;
+  this._headerSent = false;
+
+  this.socket = null;
+  this.connection = null;
+  this._header = null;
+  this._headers = null;
+  this._headerNames = {};
+}
+util.inherits(OutgoingMessage, Stream);
+
+exports.OutgoingMessage = OutgoingMessage;
+
+
+OutgoingMessage.prototype.setTimeout = function(msecs, callback) {
+  if (callback)
+    this.on('timeout', callback);
+
+  if (!this.socket) {
+    this.once('socket', function(socket) {
+      socket.setTimeout(msecs);
+    });
+  } else {
+    this.socket.setTimeout(msecs);
+  }
+};
+
+
+OutgoingMessage.prototype.destroy = function(error) {
+  if (this.socket) {
+    this.socket.destroy(error);
+  } else {
+    this.once('socket', function(socket) {
+      socket.destroy(error);
+    });
+  }
+};
+
+
+// The first send of a message carries the head.
+OutgoingMessage.prototype._send = function(data, encoding, callback) {
+  if (!this._headerSent) {
+    if (typeof data === 'string' && !isSeparateEncoding(encoding)) {
+      data = this._header + data;
+    } else {
+      this.output.unshift(this._header);
+      this.outputEncodings.unshift('binary');
+      this.outputCallbacks.unshift(null);
+    }
+    this._headerSent = true;
+  }
+  return this._writeRaw(data, encoding, callback);
+};
+
+
+OutgoingMessage.prototype._writeRaw = function(data, encoding, callback) {
+  if (typeof encoding === 'function') {
+    callback = encoding;
+    encoding = null;
+  }
+
+  if (data.length === 0) {
+    if (typeof callback === 'function')
+      process.nextTick(callback);
+    return true;
+  }
+
+  var conn = this.connection;
+  if (conn && conn._httpMessage === this && conn.writable && !conn.destroyed) {
+    // What was queued before the socket came goes first.
+    while (this.output.length) {
+      if (!conn.writable) {
+        this._buffer(data, encoding, callback);
+        return false;
+      }
+      var c = this.output.shift();
+      var e = this.outputEncodings.shift();
+      var cb = this.outputCallbacks.shift();
+      conn.write(c, e, cb);
+    }
+
+    return conn.write(data, encoding, callback);
+  } else if (conn && conn.destroyed) {
+    // The socket's 'close' handling finishes the exchange.
+    return false;
+  } else {
+    return this._buffer(data, encoding, callback);
+  }
+};
+
+
+OutgoingMessage.prototype._buffer = function(data, encoding, callback) {
+  this.output.push(data);
+  this.outputEncodings.push(encoding);
+  this.outputCallbacks.push(callback);
+  return false;
+};
+
+
+// firstLine: the request or status line with its CRLF. headers: an object or an array of
+// [name, value] pairs.
+OutgoingMessage.prototype._storeHeader = function(firstLine, headers) {
+  var state = {
+    sentConnectionHeader: false,
+    sentContentLengthHeader: false,
+    sentTransferEncodingHeader: false,
+    sentDateHeader: false,
+    sentExpect: false,
+    messageHeader: firstLine
+  };
+
+  if (headers) {
+    var keys = Object.keys(headers);
+    var isArray = Array.isArray(headers);
+    var field, value;
+
+    for (var i = 0, l = keys.length; i < l; i++) {
+      var key = keys[i];
+      if (isArray) {
+        field = headers[key][0];
+        value = headers[key][1];
+      } else {
+        field = key;
+        value = headers[key];
+      }
+
+      if (Array.isArray(value)) {
+        for (var j = 0; j < value.length; j++) {
+          storeHeader(this, state, field, value[j]);
+        }
+      } else {
+        storeHeader(this, state, field, value);
+      }
+    }
+  }
+
+  if (this.sendDate && !state.sentDateHeader) {
+    state.messageHeader += 'Date: ' + utcDate() + CRLF;
+  }
+
+  // No body may follow these statuses, so there is no terminating chunk to tell where the
+  // next message starts: close instead.
+  var statusCode = this.statusCode;
+  if ((statusCode === 204 || statusCode === 304) && this.chunkedEncoding === true) {
+    debug(statusCode + ' response should not use chunked encoding, closing connection.');
+    this.chunkedEncoding = false;
+    this.shouldKeepAlive = false;
+  }
+
+  if (this._removedHeader.connection) {
+    this._last = true;
+    this.shouldKeepAlive = false;
+  } else if (!state.sentConnectionHeader) {
+    var shouldSendKeepAlive = this.shouldKeepAlive &&
+        (state.sentContentLengthHeader || this.useChunkedEncodingByDefault || this.agent);
+    if (shouldSendKeepAlive) {
+      state.messageHeader += 'Connection: keep-alive\r\n';
+    } else {
+      this._last = true;
+      state.messageHeader += 'Connection: close\r\n';
+    }
+  }
+
+  if (!state.sentContentLengthHeader && !state.sentTransferEncodingHeader) {
+    if (this._hasBody && !this._removedHeader['transfer-encoding']) {
+      if (this.useChunkedEncodingByDefault) {
+        state.messageHeader += 'Transfer-Encoding: chunked\r\n';
+        this.chunkedEncoding = true;
+      } else {
+        this._last = true;
+      }
+    } else {
+      // No terminating zero chunk either.
+      this.chunkedEncoding = false;
+    }
+  }
+
+  this._header = state.messageHeader + CRLF;
+  this._headerSent = false;
+
+  // An expectation is answered before the body: send the head now.
+  if (state.sentExpect) this._send('');
+};
+
+
+function storeHeader(self, state, field, value) {
+  checkHeaderName(field);
+  value = cleanHeaderValue(field, value);
+
+  state.messageHeader += field + ': ' + value + CRLF;
+
+  if (connectionExpression.test(field)) {
+    state.sentConnectionHeader = true;
+    if (closeExpression.test(value)) {
+      self._last = true;
+    } else {
+      self.shouldKeepAlive = true;
+    }
+  } else if (transferEncodingExpression.test(field)) {
+    state.sentTransferEncodingHeader = true;
+    if (chunkExpression.test(value)) self.chunkedEncoding = true;
+  } else if (contentLengthExpression.test(field)) {
+    state.sentContentLengthHeader = true;
+  } else if (dateExpression.test(field)) {
+    state.sentDateHeader = true;
+  } else if (expectExpression.test(field)) {
+    state.sentExpect = true;
+  }
+}
+
+
+OutgoingMessage.prototype.setHeader = function(name, value) {
+  if (typeof name !== 'string')
+    throw new TypeError('"name" should be a string');
+  if (value === undefined)
+    throw new Error('"name" and "value" are required for setHeader().');
+  if (this._header)
+    throw new Error('Can\'t set headers after they are sent.');
+
+  if (this._headers === null)
+    this._headers = {};
+
+  var key = name.toLowerCase();
+  this._headers[key] = value;
+  this._headerNames[key] = name;
+
+  if (automaticHeaders[key])
+    this._removedHeader[key] = false;
+};
+
+
+OutgoingMessage.prototype.getHeader = function(name) {
+  if (arguments.length < 1)
+    throw new Error('`name` is required for getHeader().');
+
+  if (!this._headers) return;
+
+  return this._headers[name.toLowerCase()];
+};
+
+
+OutgoingMessage.prototype.removeHeader = function(name) {
+  if (arguments.length < 1)
+    throw new Error('`name` is required for removeHeader().');
+
+  if (this._header)
+    throw new Error('Can\'t remove headers after they are sent.');
+
+  var key = name.toLowerCase();
+
+  if (key === 'date')
+    this.sendDate = false;
+  else if (automaticHeaders[key])
+    this._removedHeader[key] = true;
+
+  if (this._headers) {
+    delete this._headers[key];
+    delete this._headerNames[key];
+  }
+};
+
+
+// The headers set so far, under their names as first given.
+OutgoingMessage.prototype._renderHeaders = function() {
+  if (this._header)
+    throw new Error('Can\'t render headers after they are sent to the client.');
+
+  var headersMap = this._headers;
+  if (!headersMap) return {};
+
+  var headers = {};
+  var keys = Object.keys(headersMap);
+  var headerNames = this._headerNames;
+
+  for (var i = 0, l = keys.length; i < l; i++) {
+    var key = keys[i];
+    headers[headerNames[key]] = headersMap[key];
+  }
+  return headers;
+};
+
+
+Object.defineProperty(OutgoingMessage.prototype, 'headersSent', {
+  configurable: true,
+  enumerable: true,
+  get: function() { return !!this._header; }
+});
+
+
+OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
+  var self = this;
+
+  if (this.finished) {
+    var err = new Error('write after end');
+    process.nextTick(function() {
+      self.emit('error', err);
+      if (callback) callback(err);
+    });
+
+    return true;
+  }
+
+  if (!this._header) {
+    this._implicitHeader();
+  }
+
+  if (!this._hasBody) {
+    debug('This type of response MUST NOT have a body. ' +
+          'Ignoring write() calls.');
+    return true;
+  }
+
+  if (typeof chunk !== 'string' && !(chunk instanceof Buffer)) {
+    throw new TypeError('first argument must be a string or Buffer');
+  }
+
+  // An empty chunk would read as the end of a chunked body.
+  if (chunk.length === 0) return true;
+
+  var len, ret;
+  if (this.chunkedEncoding) {
+    if (typeof chunk === 'string' && encoding !== 'binary' && !isSeparateEncoding(encoding)) {
+      len = Buffer.byteLength(chunk, encoding);
+      chunk = len.toString(16) + CRLF + chunk + CRLF;
+      ret = this._send(chunk, encoding, callback);
+    } else {
+      // Frame and data as separate writes, sent together under one cork.
+      if (typeof chunk === 'string')
+        len = Buffer.byteLength(chunk, encoding);
+      else
+        len = chunk.length;
+
+      var conn = this.connection;
+      if (conn && !conn._writableState.corked) {
+        conn.cork();
+        process.nextTick(connectionCorkNT, conn);
+      }
+      this._send(len.toString(16), 'binary', null);
+      this._send(crlf_buf, null, null);
+      this._send(chunk, encoding, null);
+      ret = this._send(crlf_buf, null, callback);
+    }
+  } else {
+    ret = this._send(chunk, encoding, callback);
+  }
+
+  debug('write ret = ' + ret);
+  return ret;
+};
+
+
+function connectionCorkNT(conn) {
+  conn.uncork();
+}
+
+
+OutgoingMessage.prototype.addTrailers = function(headers) {
+  this._trailer = '';
+  var keys = Object.keys(headers);
+  var isArray = Array.isArray(headers);
+  var field, value;
+  for (var i = 0, l = keys.length; i < l; i++) {
+    var key = keys[i];
+    if (isArray) {
+      field = headers[key][0];
+      value = headers[key][1];
+    } else {
+      field = key;
+      value = headers[key];
+    }
+
+    checkHeaderName(field);
+    this._trailer += field + ': ' + cleanHeaderValue(field, value) + CRLF;
+  }
+};
+
+
+OutgoingMessage.prototype.end = function(data, encoding, callback) {
+  if (typeof data === 'function') {
+    callback = data;
+    data = null;
+  } else if (typeof encoding === 'function') {
+    callback = encoding;
+    encoding = null;
+  }
+
+  if (data && typeof data !== 'string' && !(data instanceof Buffer)) {
+    throw new TypeError('first argument must be a string or Buffer');
+  }
+
+  if (this.finished) {
+    return false;
+  }
+
+  var self = this;
+  function finish() {
+    self.emit('finish');
+  }
+
+  if (typeof callback === 'function')
+    this.once('finish', callback);
+
+  if (!this._header) {
+    this._implicitHeader();
+  }
+
+  if (data && !this._hasBody) {
+    debug('This type of response MUST NOT have a body. ' +
+          'Ignoring data passed to end().');
+    data = null;
+  }
+
+  var conn = this.connection;
+  var corked = conn && data;
+  if (corked)
+    conn.cork();
+
+  var ret;
+  if (data) {
+    this.write(data, encoding);
+  }
+
+  if (this.chunkedEncoding) {
+    ret = this._send('0\r\n' + this._trailer + '\r\n', 'binary', finish);
+  } else {
+    // Pushes out a head not sent yet.
+    ret = this._send('', 'binary', finish);
+  }
+
+  if (corked)
+    conn.uncork();
+
+  this.finished = true;
+
+  // All data is with the socket: the message is done as far as its connection goes.
+  if (this.output.length === 0 && this.connection && this.connection._httpMessage === this) {
+    this._finish();
+  }
+
+  return ret;
+};
+
+
+OutgoingMessage.prototype._finish = function() {
+  assert(this.connection);
+  this.emit('prefinish');
+};
+
+
+// Writes out what was queued while the socket was not ours.
+OutgoingMessage.prototype._flush = function() {
+  if (this.socket && this.socket.writable) {
+    var ret;
+    while (this.output.length) {
+      var data = this.output.shift();
+      var encoding = this.outputEncodings.shift();
+      var cb = this.outputCallbacks.shift();
+      ret = this.socket.write(data, encoding, cb);
+    }
+
+    if (this.finished) {
+      this._finish();
+    } else if (ret) {
+      this.emit('drain');
+    }
+  }
+};
+
+
+OutgoingMessage.prototype.flushHeaders = function() {
+  if (!this._header) {
+    this._implicitHeader();
+    this._send('');
+  }
+};
