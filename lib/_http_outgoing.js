@@ -455,7 +455,9 @@ OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
       var conn = this.connection;
       if (conn && !conn._writableState.corked) {
         conn.cork();
-        process.nextTick(connectionCorkNT, conn);
+        process.nextTick(function() {
+          conn.uncork();
+        });
       }
       this._send(len.toString(16), 'binary', null);
       this._send(crlf_buf, null, null);
@@ -469,11 +471,6 @@ OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
   debug('write ret = ' + ret);
   return ret;
 };
-
-
-function connectionCorkNT(conn) {
-  conn.uncork();
-}
 
 
 OutgoingMessage.prototype.addTrailers = function(headers) {

@@ -1,0 +1,241 @@
+// Server behaviour over one connection: pipelining, 100-continue, upgrades, CONNECT, idle
+// timeouts and client errors.
+'use strict';
+var common = require('../../common');
+var http = require('http');
+var net = require('net');
+var wire = require('./wire');
+
+var steps = [];
+function step(fn) { steps.push(fn); }
+function next() {
+  var fn = steps.shift();
+  if (fn) fn();
+}
+
+// Two requests in one packet: the second is answered first by its handler, but its bytes
+// wait until the first response is finished.
+step(function() {
+  var order = [];
+  var server = http.createServer(function(req, res) {
+    order.push(req.url);
+    if (req.url === '/slow') {
+      setTimeout(function() { res.end('slow'); }, 20);
+    } else {
+      res.end('fast');
+    }
+  });
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['GET /slow HTTP/1.1\r\n\r\nGET /fast HTTP/1.1\r\nConnection: close\r\n\r\n'],
+                  function(text) {
+      common.deepEqual(order, ['/slow', '/fast']);
+      var bodies = text.match(/\r\n\r\n4\r\n(\w+)\r\n0\r\n\r\n/g);
+      common.deepEqual(bodies.map(function(b) { return b.slice(7, 11); }), ['slow', 'fast']);
+      server.close(next);
+    });
+  });
+});
+
+// 100-continue without a checkContinue listener: the interim line comes first, then the
+// request event, and the body can be read.
+step(function() {
+  var server = http.createServer(common.mustCall(function(req, res) {
+    var body = '';
+    req.on('data', function(d) { body += d; });
+    req.on('end', function() { res.end('got ' + body); });
+  }));
+  wire.listen(server, function(port) {
+    var socket = wire.exchange(port, [
+      'POST / HTTP/1.1\r\nExpect: 100-continue\r\nContent-Length: 4\r\nConnection: close\r\n\r\n'
+    ], function(text) {
+      common.ok(text.indexOf('HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n') === 0, text);
+      common.ok(/8\r\ngot body\r\n0\r\n\r\n$/.test(text), text);
+      server.close(next);
+    });
+    socket.once('data', function(d) {
+      common.equal(d, 'HTTP/1.1 100 Continue\r\n\r\n');
+      socket.write('body');
+    });
+  });
+});
+
+// With a checkContinue listener that answers at once without 100, keep-alive is off: the
+// connection closes after the final response.
+step(function() {
+  var server = http.createServer(function() { common.fail('request event'); });
+  server.on('checkContinue', common.mustCall(function(req, res) {
+    res.writeHead(417, { 'Content-Length': 0 });
+    res.end();
+  }));
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['PUT / HTTP/1.1\r\nExpect: 100-Continue\r\nContent-Length: 9\r\n\r\n'],
+                  function(text) {
+      common.equal(wire.normalize(text),
+                   'HTTP/1.1 417 Expectation Failed\r\nContent-Length: 0\r\nDate: X\r\n' +
+                   'Connection: close\r\n\r\n');
+      server.close(next);
+    });
+  });
+});
+
+// An upgrade: the head holds exactly the bytes after the request head; the socket is the
+// listener's to use.
+step(function() {
+  var server = http.createServer(function() { common.fail('request event'); });
+  server.on('upgrade', common.mustCall(function(req, socket, head) {
+    common.equal(req.headers.upgrade, 'echo');
+    common.equal(head.toString(), 'early');
+    socket.write('HTTP/1.1 101 Switching Protocols\r\nUpgrade: echo\r\nConnection: Upgrade\r\n\r\n');
+    socket.write(head);
+    socket.on('data', function(d) {
+      socket.end(d);
+    });
+  }));
+  wire.listen(server, function(port) {
+    var socket = wire.exchange(port, [
+      'GET /ws HTTP/1.1\r\nUpgrade: echo\r\nConnection: Upgrade\r\n\r\nearly'
+    ], function(text) {
+      common.equal(text, 'HTTP/1.1 101 Switching Protocols\r\nUpgrade: echo\r\nConnection: Upgrade\r\n\r\n' +
+                   'earlylate');
+      server.close(next);
+    });
+    socket.once('data', function() { socket.write('late'); });
+  });
+});
+
+// CONNECT: the tunnel bytes in the same packet arrive as the head.
+step(function() {
+  var server = http.createServer(function() { common.fail('request event'); });
+  server.on('connect', common.mustCall(function(req, socket, head) {
+    common.equal(req.method, 'CONNECT');
+    common.equal(req.url, 'example.org:443');
+    common.equal(head.toString('binary'), '\x16\x03\x01GET / HTTP/1.1\r\n\r\n');
+    socket.end('HTTP/1.1 200 Connection established\r\n\r\ntunnel');
+  }));
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['CONNECT example.org:443 HTTP/1.1\r\n\r\n\x16\x03\x01GET / HTTP/1.1\r\n\r\n'],
+                  function(text) {
+      common.equal(text, 'HTTP/1.1 200 Connection established\r\n\r\ntunnel');
+      server.close(next);
+    });
+  });
+});
+
+// Upgrade and CONNECT without listeners close the connection unanswered.
+step(function() {
+  var server = http.createServer(function() { common.fail('request event'); });
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['GET / HTTP/1.1\r\nUpgrade: x\r\nConnection: upgrade\r\n\r\n'], function(text) {
+      common.equal(text, '');
+      wire.exchange(port, ['CONNECT a:1 HTTP/1.1\r\n\r\n'], function(text) {
+        common.equal(text, '');
+        server.close(next);
+      });
+    });
+  });
+});
+
+// Idle connections: with nobody listening for 'timeout' the socket is destroyed; a server
+// listener gets the socket instead.
+step(function() {
+  var server = http.createServer(function(req, res) { res.end(); });
+  server.setTimeout(30);
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['GET / HTTP/1.1\r\n\r\n'], function(text) {
+      common.ok(/^HTTP\/1.1 200 OK/.test(text));
+      var timeouts = 0;
+      server.setTimeout(30, function(socket) {
+        timeouts++;
+        socket.end();
+      });
+      wire.exchange(port, [], function(text) {
+        common.equal(text, '');
+        common.equal(timeouts, 1);
+        server.close(next);
+      });
+    });
+  });
+});
+
+// A timeout while a request is in progress reaches the request, then the server.
+step(function() {
+  var server = http.createServer(common.mustCall(function(req, res) {
+    req.on('timeout', common.mustCall(function(socket) {
+      res.end('late');
+    }));
+  }));
+  server.setTimeout(30);
+  server.on('timeout', common.mustCall(function() {}));
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc'], function(text) {
+      return /0\r\n\r\n$/.test(text);
+    }, function(text) {
+      common.ok(/4\r\nlate\r\n0\r\n\r\n$/.test(text));
+      server.close(next);
+    });
+  });
+});
+
+// A parse error: clientError with the parser's error, then the connection closes.
+step(function() {
+  var server = http.createServer(function() { common.fail('request event'); });
+  server.on('clientError', common.mustCall(function(err, socket) {
+    common.equal(err.message, 'Parse Error');
+    common.equal(err.code, 'HPE_INVALID_METHOD');
+    common.ok(socket instanceof net.Socket);
+  }));
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['BREW /pot HTTP/1.1\r\n\r\n'], function(text) {
+      common.equal(text, '');
+      server.close(next);
+    });
+  });
+});
+
+// A client that leaves mid-body: the request is aborted and closed.
+step(function() {
+  var server = http.createServer(common.mustCall(function(req, res) {
+    req.on('aborted', common.mustCall(function() {
+      req.on('close', common.mustCall(function() {
+        server.close(next);
+      }));
+    }));
+    req.resume();
+  }));
+  wire.listen(server, function(port) {
+    var socket = net.connect(port, '127.0.0.1', function() {
+      socket.write('POST / HTTP/1.1\r\nContent-Length: 100\r\n\r\nabc');
+      setTimeout(function() { socket.destroy(); }, 20);
+    });
+  });
+});
+
+// Reading is paused while responses back up, and resumed when they drain: a large response
+// to each of many pipelined requests still arrives whole and in order.
+step(function() {
+  var big = new Buffer(256 * 1024);
+  big.fill('x');
+  var count = 0;
+  var server = http.createServer(function(req, res) {
+    count++;
+    res.writeHead(200, { 'Content-Length': big.length + req.url.length });
+    res.write(big);
+    res.end(req.url);
+  });
+  wire.listen(server, function(port) {
+    var text = '';
+    for (var i = 0; i < 20; i++) text += 'GET /' + i + ' HTTP/1.1\r\n\r\n';
+    text += 'GET /end HTTP/1.1\r\nConnection: close\r\n\r\n';
+    wire.exchange(port, [text], function(received) {
+      common.equal(count, 21);
+      var tails = received.match(/x+\/(\d+|end)/g).map(function(s) { return s.replace(/x+/, ''); });
+      var expected = [];
+      for (var i = 0; i < 20; i++) expected.push('/' + i);
+      expected.push('/end');
+      common.deepEqual(tails, expected);
+      server.close(next);
+    });
+  });
+});
+
+next();
