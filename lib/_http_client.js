@@ -109,6 +109,17 @@ function ClientRequest(options, cb) {
     self.useChunkedEncodingByDefault = true;
   }
 
+  // Keep-alive only through an agent that can ever reuse the socket: a pool without
+  // keep-alive and without a socket limit never does. Decided before a head is rendered.
+  if (!self.socketPath && self.agent &&
+      (self.agent.keepAlive || Number.isFinite(self.agent.maxSockets))) {
+    self._last = false;
+    self.shouldKeepAlive = true;
+  } else {
+    self._last = true;
+    self.shouldKeepAlive = false;
+  }
+
   if (Array.isArray(options.headers)) {
     self._storeHeader(self.method + ' ' + self.path + ' HTTP/1.1\r\n',
                       options.headers);
@@ -119,8 +130,6 @@ function ClientRequest(options, cb) {
 
   var conn;
   if (self.socketPath) {
-    self._last = true;
-    self.shouldKeepAlive = false;
     var pathOptions = { path: self.socketPath };
     if (self.agent)
       conn = self.agent.createConnection(pathOptions);
@@ -128,19 +137,8 @@ function ClientRequest(options, cb) {
       conn = options.createConnection(pathOptions);
     self.onSocket(conn);
   } else if (self.agent) {
-    // Keep-alive only when the agent can ever reuse the socket: a pool without keep-alive
-    // and without a socket limit never does.
-    if (!self.agent.keepAlive && !Number.isFinite(self.agent.maxSockets)) {
-      self._last = true;
-      self.shouldKeepAlive = false;
-    } else {
-      self._last = false;
-      self.shouldKeepAlive = true;
-    }
     self.agent.addRequest(self, options);
   } else {
-    self._last = true;
-    self.shouldKeepAlive = false;
     if (typeof options.createConnection === 'function') {
       conn = options.createConnection(options);
     } else {

@@ -56,14 +56,19 @@ utcDate._onTimeout = function() {
 };
 
 
+function checkHeaderValue(name, value) {
+  if (wideCharExpression.test(value))
+    throw new TypeError('Invalid character in header content ["' + name + '"]');
+}
+
+
 // The text of a header value, reason phrase or trailer value as it goes on the wire.
 function cleanHeaderValue(name, value) {
   if (typeof value !== 'string')
     value = '' + value;
   if (unsafeValueExpression.test(value)) {
     value = value.replace(lineBreakRunExpression, '');
-    if (wideCharExpression.test(value))
-      throw new TypeError('Invalid character in header content ["' + name + '"]');
+    checkHeaderValue(name, value);
   }
   return value;
 }
@@ -338,6 +343,12 @@ OutgoingMessage.prototype.setHeader = function(name, value) {
     throw new Error('"name" and "value" are required for setHeader().');
   if (this._header)
     throw new Error('Can\'t set headers after they are sent.');
+  // Refused now rather than when the head is rendered.
+  checkHeaderName(name);
+  if (Array.isArray(value))
+    value.forEach(function(v) { checkHeaderValue(name, v); });
+  else
+    checkHeaderValue(name, value);
 
   if (this._headers === null)
     this._headers = {};

@@ -137,7 +137,6 @@ wire.listen(server, function(port) {
   (function next() {
     if (i === responses.length) return requestFields(port);
     current = responses[i++];
-    if (process.env.TRACE) console.error(current.name);
     var closed = false;
     var expected = current.response;
     wire.exchange(port, [current.request], current.keepAlive && function(text) {
