@@ -355,7 +355,8 @@ OutgoingMessage.prototype.setHeader = function(name, value) {
 
   var key = name.toLowerCase();
   this._headers[key] = value;
-  this._headerNames[key] = name;
+  if (this._headerNames[key] === undefined)
+    this._headerNames[key] = name;
 
   if (automaticHeaders[key])
     this._removedHeader[key] = false;
