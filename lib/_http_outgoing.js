@@ -236,30 +236,8 @@ OutgoingMessage.prototype._storeHeader = function(firstLine, headers) {
     messageHeader: firstLine
   };
 
-  if (headers) {
-    var keys = Object.keys(headers);
-    var isArray = Array.isArray(headers);
-    var field, value;
-
-    for (var i = 0, l = keys.length; i < l; i++) {
-      var key = keys[i];
-      if (isArray) {
-        field = headers[key][0];
-        value = headers[key][1];
-      } else {
-        field = key;
-        value = headers[key];
-      }
-
-      if (Array.isArray(value)) {
-        for (var j = 0; j < value.length; j++) {
-          storeHeader(this, state, field, value[j]);
-        }
-      } else {
-        storeHeader(this, state, field, value);
-      }
-    }
-  }
+  if (headers)
+    forEachHeader(headers, storeHeaders, this, state);
 
   if (this.sendDate && !state.sentDateHeader) {
     state.messageHeader += 'Date: ' + utcDate() + CRLF;
@@ -308,6 +286,32 @@ OutgoingMessage.prototype._storeHeader = function(firstLine, headers) {
   // An expectation is answered before the body: send the head now.
   if (state.sentExpect) this._send('');
 };
+
+
+// Calls fn(self, state, name, value) for each entry of an object or of an array of
+// [name, value] pairs.
+function forEachHeader(headers, fn, self, state) {
+  var keys = Object.keys(headers);
+  var isArray = Array.isArray(headers);
+  for (var i = 0, l = keys.length; i < l; i++) {
+    var key = keys[i];
+    if (isArray)
+      fn(self, state, headers[key][0], headers[key][1]);
+    else
+      fn(self, state, key, headers[key]);
+  }
+}
+
+
+// An array value is one line per element.
+function storeHeaders(self, state, field, value) {
+  if (Array.isArray(value)) {
+    for (var j = 0; j < value.length; j++)
+      storeHeader(self, state, field, value[j]);
+  } else {
+    storeHeader(self, state, field, value);
+  }
+}
 
 
 function storeHeader(self, state, field, value) {
@@ -487,23 +491,14 @@ OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
 
 OutgoingMessage.prototype.addTrailers = function(headers) {
   this._trailer = '';
-  var keys = Object.keys(headers);
-  var isArray = Array.isArray(headers);
-  var field, value;
-  for (var i = 0, l = keys.length; i < l; i++) {
-    var key = keys[i];
-    if (isArray) {
-      field = headers[key][0];
-      value = headers[key][1];
-    } else {
-      field = key;
-      value = headers[key];
-    }
-
-    checkHeaderName(field);
-    this._trailer += field + ': ' + cleanHeaderValue(field, value) + CRLF;
-  }
+  forEachHeader(headers, addTrailer, this, null);
 };
+
+
+function addTrailer(self, state, field, value) {
+  checkHeaderName(field);
+  self._trailer += field + ': ' + cleanHeaderValue(field, value) + CRLF;
+}
 
 
 OutgoingMessage.prototype.end = function(data, encoding, callback) {

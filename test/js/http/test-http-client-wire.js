@@ -4,12 +4,8 @@ var common = require('../../common');
 var http = require('http');
 var wire = require('./wire');
 
-var steps = [];
-function step(fn) { steps.push(fn); }
-function next() {
-  var fn = steps.shift();
-  if (fn) fn();
-}
+var steps = wire.steps();
+var step = steps.step, next = steps.next;
 
 var ok = 'HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok';
 

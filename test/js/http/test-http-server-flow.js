@@ -6,12 +6,8 @@ var http = require('http');
 var net = require('net');
 var wire = require('./wire');
 
-var steps = [];
-function step(fn) { steps.push(fn); }
-function next() {
-  var fn = steps.shift();
-  if (fn) fn();
-}
+var steps = wire.steps();
+var step = steps.step, next = steps.next;
 
 // Two requests in one packet: the second is answered first by its handler, but its bytes
 // wait until the first response is finished.

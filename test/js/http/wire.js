@@ -70,3 +70,15 @@ exports.rawServer = function(respond, cb) {
   server.requests = [];
   return exports.listen(server, cb);
 };
+
+// A sequence of asynchronous steps: `step(fn)` queues fn, `next()` runs the next one.
+exports.steps = function() {
+  var queue = [];
+  return {
+    step: function(fn) { queue.push(fn); },
+    next: function() {
+      var fn = queue.shift();
+      if (fn) fn();
+    }
+  };
+};
