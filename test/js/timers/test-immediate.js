@@ -9,14 +9,14 @@ setImmediate(function() {
 setImmediate(function() { order.push('b'); });
 
 // Immediates set from immediates wait for the next loop iteration, so a timer made due
-// meanwhile runs before them.
+// meanwhile runs before them. Due is judged by the loop's clock, which can lag the wall
+// clock by tens of milliseconds on a loaded machine, so the wait watches that clock.
+var Timer = process.binding('timer_wrap').Timer;
 setImmediate(function() {
-  var start = Date.now();
-  while (Date.now() - start < 3);
   setImmediate(function() { order.push('after poll'); });
   setTimeout(function() { order.push('timer'); }, 1);
-  // Well past the loop clock's granularity, which can be as coarse as 10 ms.
-  while (Date.now() - start < 30);
+  var start = Timer.now();
+  while (Timer.now() - start < 2);
 });
 
 var cleared = setImmediate(common.mustCall(function() {}, 0));

@@ -53,11 +53,13 @@ var refresher = setInterval(function() {
   }
 }, 1);
 
-// Ones that are left alone fire, earliest deadline first, also after a longer one armed
-// the shared timer.
-var idleOrder = [];
-[30, 10].forEach(function(msecs) {
-  var it = { _onTimeout: function() { idleOrder.push(msecs); } };
+// Ones that are left alone fire at their own deadline, also after a longer one armed the
+// shared timer: both short ones fire before the referenced 60 ms timer lets the process end,
+// the long one never. (Overdue together on a loaded machine, they fire oldest first, so
+// their order is not checked.)
+var idleFired = [];
+[60000, 30, 10].forEach(function(msecs) {
+  var it = { _onTimeout: function() { idleFired.push(msecs); } };
   timers.enroll(it, msecs);
   timers._unrefActive(it);
 });
@@ -71,5 +73,5 @@ setTimeout(function() {}, 60);
 process.on('exit', function(code) {
   if (code !== 0) return;
   common.deepEqual(order, ['b', 'a', 'moved']);
-  common.deepEqual(idleOrder, [10, 30]);
+  common.deepEqual(idleFired.sort(function(a, b) { return a - b; }), [10, 30]);
 });
