@@ -5,13 +5,15 @@ var common = require('../../common');
 setTimeout(common.mustCall(function() {}, 0), 86400000).unref();
 setInterval(common.mustCall(function() {}, 0), 86400000).unref();
 
-// An unreferenced interval keeps its repeat while the keeper timer holds the loop.
+// An unreferenced interval keeps its repeat while the keeper timer holds the loop, and lets
+// the process end once the keeper is gone. (It may tick again meanwhile: the other timers
+// below can still hold the loop, and the loop's last pass runs timers that came due.)
 var keeper = setTimeout(function() { common.fail('keeper fired'); }, 86400000);
 var ticks = 0;
-var interval = setInterval(common.mustCall(function() {
+var interval = setInterval(function() {
   common.equal(this, interval);
   if (++ticks === 3) clearTimeout(keeper);
-}, 3), 2);
+}, 2);
 interval.unref();
 interval.ref();
 interval.unref();
