@@ -30,6 +30,16 @@ class HandleWrap : public AsyncWrap {
 
   ListNode<HandleWrap>* list_node() { return &list_node_; }
 
+  // A prototype method that makes one libuv call on the open handle (of libuv type H) of a W
+  // and returns its status; UV_EBADF once closing has started.
+  template <typename W, typename H, int (*Call)(H*)>
+  static bool StatusMethod(JSContext*, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    W* wrap = UnwrapAlive<W>(args);
+    args.rval().setInt32(wrap ? Call(reinterpret_cast<H*>(wrap->GetHandle())) : UV_EBADF);
+    return true;
+  }
+
   // The wrapper that owns a libuv handle (of any handle type H).
   template <typename W, typename H>
   static W* FromHandle(H* handle) {

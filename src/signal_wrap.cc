@@ -28,13 +28,6 @@ class SignalWrap : public HandleWrap {
     return true;
   }
 
-  static bool Stop(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    SignalWrap* wrap = UnwrapAlive<SignalWrap>(args);
-    args.rval().setInt32(wrap ? uv_signal_stop(&wrap->handle_) : UV_EBADF);
-    return true;
-  }
-
  private:
   static void OnSignal(uv_signal_t* handle, int signum) {
     auto* wrap = FromHandle<SignalWrap>(handle);
@@ -57,7 +50,8 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("ref", HandleWrap::Ref, 0, JSPROP_ENUMERATE),
     JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
     JS_FN("start", SignalWrap::Start, 1, JSPROP_ENUMERATE),
-    JS_FN("stop", SignalWrap::Stop, 0, JSPROP_ENUMERATE),
+    JS_FN("stop", (HandleWrap::StatusMethod<SignalWrap, uv_signal_t, uv_signal_stop>), 0,
+          JSPROP_ENUMERATE),
     JS_FS_END};
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {

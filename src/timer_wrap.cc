@@ -50,20 +50,6 @@ class TimerWrap : public HandleWrap {
     return true;
   }
 
-  static bool Stop(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    TimerWrap* wrap = UnwrapAlive<TimerWrap>(args);
-    args.rval().setInt32(wrap ? uv_timer_stop(&wrap->handle_) : UV_EBADF);
-    return true;
-  }
-
-  static bool Again(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    TimerWrap* wrap = UnwrapAlive<TimerWrap>(args);
-    args.rval().setInt32(wrap ? uv_timer_again(&wrap->handle_) : UV_EBADF);
-    return true;
-  }
-
   static bool SetRepeat(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     uint64_t repeat = 0;
@@ -100,8 +86,10 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("ref", HandleWrap::Ref, 0, JSPROP_ENUMERATE),
     JS_FN("unref", HandleWrap::Unref, 0, JSPROP_ENUMERATE),
     JS_FN("start", TimerWrap::Start, 2, JSPROP_ENUMERATE),
-    JS_FN("stop", TimerWrap::Stop, 0, JSPROP_ENUMERATE),
-    JS_FN("again", TimerWrap::Again, 0, JSPROP_ENUMERATE),
+    JS_FN("stop", (HandleWrap::StatusMethod<TimerWrap, uv_timer_t, uv_timer_stop>), 0,
+          JSPROP_ENUMERATE),
+    JS_FN("again", (HandleWrap::StatusMethod<TimerWrap, uv_timer_t, uv_timer_again>), 0,
+          JSPROP_ENUMERATE),
     JS_FN("setRepeat", TimerWrap::SetRepeat, 1, JSPROP_ENUMERATE),
     JS_FN("getRepeat", TimerWrap::GetRepeat, 0, JSPROP_ENUMERATE),
     JS_FS_END};
