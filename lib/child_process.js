@@ -306,6 +306,14 @@ function setupChannel(target, channel) {
   channel.buffering = false;
   channel.sockets = { got: {}, send: {} };
 
+  // Whichever end closes the channel, a child's 'close' waits for it once.
+  var closeCounted = false;
+  function countClose() {
+    if (closeCounted) return;
+    closeCounted = true;
+    if (target instanceof ChildProcess) maybeClose(target);
+  }
+
   channel.onread = function(nread, pool, recvHandle) {
     if (pool) {
       jsonBuffer += decoder.write(pool);
@@ -330,7 +338,7 @@ function setupChannel(target, channel) {
         target._disconnect();  // a disconnect waiting for acknowledgements: none will come
       channel.onread = nop;
       channel.close();
-      if (target instanceof ChildProcess) maybeClose(target);
+      countClose();
     }
   };
 
@@ -445,6 +453,7 @@ function setupChannel(target, channel) {
       fired = true;
 
       channel.close();
+      countClose();
       target.emit('disconnect');
     }
 
@@ -647,7 +656,13 @@ ChildProcess.prototype.spawn = function(options) {
 
   this.spawnfile = options.file;
 
-  var err = this._handle.spawn(options);
+  var err;
+  try {
+    err = this._handle.spawn(options);
+  } catch (e) {
+    closeStdioHandles(stdio);  // options of the wrong type
+    throw e;
+  }
 
   if (err === uv.UV_EAGAIN || err === uv.UV_EMFILE || err === uv.UV_ENFILE ||
       err === uv.UV_ENOENT) {

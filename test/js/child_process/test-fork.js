@@ -1,0 +1,93 @@
+// The message channel of a forked child: order over many messages, the wire format, messages
+// split across reads, internal messages, disconnecting.
+'use strict';
+var common = require('../../common');
+var cp = require('child_process');
+var path = require('path');
+
+var echo = path.join(common.fixturesDir, 'child_process', 'echo.js');
+
+// 10 000 messages there and back, in order.
+(function() {
+  var child = cp.fork(echo);
+  var count = 10000, next = 0;
+  common.equal(child.connected, true);
+  child.on('message', function(m) {
+    common.deepEqual(m, { n: next, text: 'message \u00e9 ' + next });
+    if (++next === count) child.disconnect();
+  });
+  child.on('disconnect', common.mustCall(function() {
+    common.equal(child.connected, false);
+    common.equal(child._channel, null);
+  }));
+  child.on('exit', common.mustCall(function(code) {
+    common.equal(code, 0);
+    common.equal(next, count);
+  }));
+  for (var i = 0; i < count; i++) child.send({ n: i, text: 'message \u00e9 ' + i });
+})();
+
+// The wire format: one JSON text and a newline per message, either way. A message split
+// across two reads, inside a character, arrives once and whole.
+(function() {
+  var script = 'read line <&3; echo "$line"; ' +
+               'printf \'{"s":"\\303\' >&3; sleep 0.2; printf \'\\251"}\\n{"cmd":"KESH_X"}\\n[1]\\n\' >&3';
+  var child = cp.spawn('sh', ['-c', script], { stdio: ['ignore', 'pipe', 'inherit', 'ipc'] });
+  var out = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', function(d) { out += d; });
+  var got = [];
+  child.on('message', function(m) { got.push(m); });
+  child.on('internalMessage', function(m) { got.push(['internal', m]); });
+  child.send({ a: [1, 'two'] });
+  child.on('close', common.mustCall(function() {
+    common.equal(out, '{"a":[1,"two"]}\n');
+    common.deepEqual(got, [{ s: '\u00e9' }, ['internal', { cmd: 'KESH_X' }], [1]]);
+    common.equal(child.connected, false);
+  }));
+})();
+
+// Sending and disconnecting once the channel is gone, and what cannot be sent.
+(function() {
+  var child = cp.fork(echo);
+  common.throws(function() { child.send(undefined); }, 'message cannot be undefined', TypeError);
+  common.throws(function() { child.send('x', {}); }, "This handle type can't be sent", TypeError);
+  var errors = [];
+  child.on('error', function(e) { errors.push(e.message); });
+  child.disconnect();
+  child.send('late');
+  child.disconnect();
+  common.deepEqual(errors, ['channel closed', 'IPC channel is already disconnected']);
+  child.on('disconnect', common.mustCall());
+  child.on('exit', common.mustCall(function(code) { common.equal(code, 0); }));
+})();
+
+// The child sees the channel through `process`; its end of the channel closes with the parent's.
+(function() {
+  var child = cp.fork(path.join(common.fixturesDir, 'child_process', 'channel-child.js'),
+                      ['an', 'arg'], { silent: true });
+  var out = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', function(d) { out += d; });
+  child.on('message', common.mustCall(function(m) {
+    common.deepEqual(m, { argv: ['an', 'arg'], connected: true, channelFd: null });
+    child.disconnect();
+  }));
+  child.on('close', common.mustCall(function(code) {
+    common.equal(code, 0);
+    common.equal(out, 'disconnected\n');
+  }));
+})();
+
+// A child that only sends ends by itself, and nothing it sent before ending is lost.
+(function() {
+  var child = cp.fork(path.join(common.fixturesDir, 'child_process', 'send-and-go.js'));
+  var got = 0;
+  child.on('message', function(m) {
+    common.equal(m.n, got++);
+  });
+  child.on('close', common.mustCall(function(code) {
+    common.equal(code, 0);
+    common.equal(got, 1000);
+  }));
+})();
