@@ -1,5 +1,6 @@
 // The cares_wrap binding: host lookups through the C library's resolver on libuv's thread
-// pool (getaddrinfo, getnameinfo) and address classification (isIP).
+// pool (getaddrinfo, getnameinfo), address classification (isIP), and the DNS queries of
+// cares_query.cc.
 #include <netdb.h>
 #include <sys/socket.h>
 #include <uv.h>
@@ -7,6 +8,7 @@
 #include <js/Array.h>
 
 #include "binding.h"
+#include "cares_query.h"
 #include "errors.h"
 #include "req_wrap.h"
 #include "util.h"
@@ -200,7 +202,7 @@ bool InitializeLookups(JSContext* cx, JS::HandleObject target) {
 }
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
-  return InitializeLookups(cx, target);
+  return InitializeLookups(cx, target) && InitializeQueries(cx, target);
 }
 
 BuiltinBinding binding("cares_wrap", Initialize);

@@ -3,6 +3,9 @@
 #include <js/Realm.h>
 #include <js/Symbol.h>
 
+#include <utility>
+
+#include "cares_channel.h"
 #include "handle_wrap.h"
 #include "util.h"
 
@@ -44,6 +47,8 @@ Environment::Environment(JSContext* cx, JS::HandleObject global)
 
 Environment::~Environment() {
   CHECK(cleanups_waiting_ == 0);
+  // Its pending queries end while the realm still knows this environment.
+  cares_channel_.reset();
   JS::SetRealmPrivate(JS::GetObjectRealmOrNull(global_), nullptr);
 }
 
@@ -53,6 +58,10 @@ Environment* Environment::GetCurrent(JSContext* cx) {
 
 Environment* Environment::ForObject(JSObject* obj) {
   return static_cast<Environment*>(JS::GetRealmPrivate(JS::GetObjectRealmOrNull(obj)));
+}
+
+void Environment::set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel) {
+  cares_channel_ = std::move(channel);
 }
 
 void Environment::RegisterHandleCleanup(uv_handle_t* handle) {

@@ -6,6 +6,7 @@
 #include <uv.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ namespace kesh {
 class HandleWrap;
 class MicrotaskQueue;
 class ReqWrapBase;
+namespace cares_wrap {
+class Channel;
+}
 
 // Shared by every Environment on one JSContext: the loop and the interned property names.
 class IsolateData {
@@ -133,6 +137,10 @@ class Environment {
   // Closes the registered handles and runs the loop until they are gone.
   void CleanupHandles();
 
+  // The DNS channel, made when the cares_wrap binding is first loaded; null before.
+  cares_wrap::Channel* cares_channel() const { return cares_channel_.get(); }
+  void set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel);
+
   // A symbol used as a hidden marker on error objects.
   JS::Symbol* processed_symbol() const { return processed_symbol_.get(); }
 
@@ -154,6 +162,7 @@ class Environment {
   std::vector<uv_handle_t*> cleanups_;
   int cleanups_waiting_ = 0;
   JS::PersistentRooted<JS::Symbol*> processed_symbol_;
+  std::unique_ptr<cares_wrap::Channel> cares_channel_;
 
 #define V(name) JS::PersistentRooted<JSObject*> name##_;
   KESH_ENV_PERSISTENTS(V)

@@ -4,17 +4,20 @@
 
 namespace kesh {
 
+void AttachActiveDomain(Environment* env, JS::HandleObject object) {
+  if (!env->using_domains() || *env->domain_flag() == 0) return;
+  JSContext* cx = env->cx();
+  JS::RootedObject domains(cx, env->domain_array());
+  JS::RootedValue domain(cx);
+  // A failure leaves the request without a domain; the operation itself goes on.
+  if (!JS_GetElement(cx, domains, 0, &domain) ||
+      !JS_DefinePropertyById(cx, object, env->domain_string(), domain, JSPROP_ENUMERATE))
+    JS_ClearPendingException(cx);
+}
+
 ReqWrapBase::ReqWrapBase(Environment* env, JS::HandleObject object, ProviderType provider)
     : AsyncWrap(env, object, provider), list_node_(this) {
-  if (env->using_domains() && *env->domain_flag() > 0) {
-    JSContext* cx = env->cx();
-    JS::RootedObject domains(cx, env->domain_array());
-    JS::RootedValue domain(cx);
-    // A failure leaves the request without a domain; the operation itself goes on.
-    if (!JS_GetElement(cx, domains, 0, &domain) ||
-        !JS_DefinePropertyById(cx, object, env->domain_string(), domain, JSPROP_ENUMERATE))
-      JS_ClearPendingException(cx);
-  }
+  AttachActiveDomain(env, object);
   env->req_wrap_queue()->PushBack(&list_node_);
 }
 

@@ -11,6 +11,9 @@
 
 namespace kesh {
 
+// Sets the active domain, when domains are in use, as the `domain` of a request object.
+void AttachActiveDomain(Environment* env, JS::HandleObject object);
+
 class ReqWrapBase : public AsyncWrap {
  public:
   ListNode<ReqWrapBase>* list_node() { return &list_node_; }
