@@ -7,6 +7,7 @@ var uv = process.binding('uv');
 
 var GetAddrInfoReqWrap = cares.GetAddrInfoReqWrap;
 var GetNameInfoReqWrap = cares.GetNameInfoReqWrap;
+var QueryReqWrap = cares.QueryReqWrap;
 
 var isIP = cares.isIP;
 
@@ -163,6 +164,113 @@ exports.lookupService = function(host, port, callback) {
 
   callback.immediately = true;
   return req;
+};
+
+
+function onresolve(err, result) {
+  if (err)
+    this.callback(errnoException(err, this.bindingName, this.hostname));
+  else
+    this.callback(null, result);
+}
+
+
+// A function that sends one DNS query through the binding function `bindingName`.
+function resolver(bindingName) {
+  var binding = cares[bindingName];
+
+  return function query(name, callback) {
+    if (typeof name !== 'string') {
+      throw new Error('Name must be a string');
+    } else if (typeof callback !== 'function') {
+      throw new Error('Callback must be a function');
+    }
+
+    callback = makeAsync(callback);
+    var req = new QueryReqWrap();
+    req.bindingName = bindingName;
+    req.callback = callback;
+    req.hostname = name;
+    req.oncomplete = onresolve;
+    var err = binding(req, name);
+    if (err) throw errnoException(err, bindingName);
+
+    callback.immediately = true;
+    return req;
+  };
+}
+
+
+var resolveMap = Object.create(null);
+exports.resolve4 = resolveMap.A = resolver('queryA');
+exports.resolve6 = resolveMap.AAAA = resolver('queryAaaa');
+exports.resolveCname = resolveMap.CNAME = resolver('queryCname');
+exports.resolveMx = resolveMap.MX = resolver('queryMx');
+exports.resolveNs = resolveMap.NS = resolver('queryNs');
+exports.resolveTxt = resolveMap.TXT = resolver('queryTxt');
+exports.resolveSrv = resolveMap.SRV = resolver('querySrv');
+exports.resolveNaptr = resolveMap.NAPTR = resolver('queryNaptr');
+exports.resolveSoa = resolveMap.SOA = resolver('querySoa');
+exports.reverse = resolveMap.PTR = resolver('getHostByAddr');
+
+
+exports.resolve = function(hostname, type, callback) {
+  var resolver;
+  if (typeof type === 'string') {
+    resolver = resolveMap[type];
+  } else if (typeof type === 'function') {
+    resolver = resolveMap.A;
+    callback = type;
+  } else {
+    throw new Error('Type must be a string');
+  }
+
+  if (typeof resolver !== 'function')
+    throw new Error('Unknown type "' + type + '"');
+  return resolver(hostname, callback);
+};
+
+
+exports.getServers = function() {
+  return cares.getServers();
+};
+
+
+// Replaces the name servers. Entries are addresses, optionally with a port (which is not
+// kept): "1.2.3.4", "1.2.3.4:53", "::1", "[::1]:53".
+exports.setServers = function(servers) {
+  var orig = cares.getServers();
+  var newSet = [];
+
+  servers.forEach(function(serv) {
+    var ver = isIP(serv);
+    if (ver)
+      return newSet.push([ver, serv]);
+
+    var match = serv.match(/\[(.*)\](:\d+)?/);
+    if (match) {
+      ver = isIP(match[1]);
+      if (ver)
+        return newSet.push([ver, match[1]]);
+    }
+
+    var s = serv.split(/:\d+$/)[0];
+    ver = isIP(s);
+    if (ver)
+      return newSet.push([ver, s]);
+
+    throw new Error('IP address is not properly formatted: ' + serv);
+  });
+
+  var r = cares.setServers(newSet);
+  if (r) {
+    // Put the old list back before reporting.
+    cares.setServers(orig.map(function(address) {
+      return [isIP(address), address];
+    }));
+    throw new Error('c-ares failed to set servers: "' + cares.strerror(r) +
+                    '" [' + servers + ']');
+  }
 };
 
 

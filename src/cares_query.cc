@@ -57,7 +57,12 @@ const char* ErrorCode(int status) {
   return status >= 1 && status <= kCount ? kCodes[status - 1] : "UNKNOWN_ARES_ERROR";
 }
 
-ares_channel ChannelOf(Environment* env) { return env->cares_channel()->get(); }
+// The channel is made on first use: reading the resolver configuration costs every process
+// that loads the binding only for host lookups.
+ares_channel ChannelOf(Environment* env) {
+  if (!env->cares_channel()) env->set_cares_channel(std::make_unique<Channel>(env));
+  return env->cares_channel()->get();
+}
 
 // --- script values of answers ---------------------------------------------------------------
 
@@ -529,8 +534,6 @@ const JSFunctionSpec kFunctions[] = {
 }  // namespace
 
 bool InitializeQueries(JSContext* cx, JS::HandleObject target) {
-  Environment* env = Environment::GetCurrent(cx);
-  if (!env->cares_channel()) env->set_cares_channel(std::make_unique<Channel>(env));
   JS::RootedObject proto(cx);
   return JS_DefineFunctions(cx, target, kFunctions) &&
          DefineWrapperClass(cx, target, &kQueryClass, NewRequestObject<&kQueryClass>, 0, nullptr,

@@ -8,8 +8,8 @@
 namespace kesh {
 namespace cares_wrap {
 
-// Gives the current Environment its channel and defines the query functions, getServers,
-// setServers, strerror and the QueryReqWrap constructor on `target`.
+// Defines the query functions, getServers, setServers, strerror and the QueryReqWrap
+// constructor on `target`. The Environment gets its channel when one of them first needs it.
 bool InitializeQueries(JSContext* cx, JS::HandleObject target);
 
 }  // namespace cares_wrap

@@ -137,7 +137,7 @@ class Environment {
   // Closes the registered handles and runs the loop until they are gone.
   void CleanupHandles();
 
-  // The DNS channel, made when the cares_wrap binding is first loaded; null before.
+  // The DNS channel, made when the first query or server-list call needs it; null before.
   cares_wrap::Channel* cares_channel() const { return cares_channel_.get(); }
   void set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel);
 
