@@ -333,71 +333,63 @@ Socket.prototype.address = function() {
 };
 
 
-Socket.prototype.setBroadcast = function(arg) {
-  this._healthCheck();
-  var err = this._handle.setBroadcast(arg ? 1 : 0);
+// Calls the handle's setter `name`; libuv's refusal is thrown as an error for `name`.
+function setOption(self, name, value) {
+  self._healthCheck();
+  var err = self._handle[name](value);
   if (err)
-    throw errnoException(err, 'setBroadcast');
+    throw errnoException(err, name);
+}
+
+
+function setNumberOption(self, name, arg) {
+  if (typeof arg !== 'number')
+    throw new TypeError('Argument must be a number');
+  setOption(self, name, arg);
+  return arg;
+}
+
+
+Socket.prototype.setBroadcast = function(arg) {
+  setOption(this, 'setBroadcast', arg ? 1 : 0);
 };
 
 
 Socket.prototype.setTTL = function(arg) {
-  if (typeof arg !== 'number')
-    throw new TypeError('Argument must be a number');
-
-  this._healthCheck();
-  var err = this._handle.setTTL(arg);
-  if (err)
-    throw errnoException(err, 'setTTL');
-
-  return arg;
+  return setNumberOption(this, 'setTTL', arg);
 };
 
 
 Socket.prototype.setMulticastTTL = function(arg) {
-  if (typeof arg !== 'number')
-    throw new TypeError('Argument must be a number');
-
-  this._healthCheck();
-  var err = this._handle.setMulticastTTL(arg);
-  if (err)
-    throw errnoException(err, 'setMulticastTTL');
-
-  return arg;
+  return setNumberOption(this, 'setMulticastTTL', arg);
 };
 
 
 Socket.prototype.setMulticastLoopback = function(arg) {
-  this._healthCheck();
-  var err = this._handle.setMulticastLoopback(arg ? 1 : 0);
-  if (err)
-    throw errnoException(err, 'setMulticastLoopback');
-
+  setOption(this, 'setMulticastLoopback', arg ? 1 : 0);
   return arg;
 };
 
 
-Socket.prototype.addMembership = function(multicastAddress, interfaceAddress) {
-  this._healthCheck();
+function setMembership(self, name, multicastAddress, interfaceAddress) {
+  self._healthCheck();
 
   if (!multicastAddress)
     throw new Error('multicast address must be specified');
 
-  var err = this._handle.addMembership(multicastAddress, interfaceAddress);
+  var err = self._handle[name](multicastAddress, interfaceAddress);
   if (err)
-    throw errnoException(err, 'addMembership');
+    throw errnoException(err, name);
+}
+
+
+Socket.prototype.addMembership = function(multicastAddress, interfaceAddress) {
+  setMembership(this, 'addMembership', multicastAddress, interfaceAddress);
 };
 
 
 Socket.prototype.dropMembership = function(multicastAddress, interfaceAddress) {
-  this._healthCheck();
-
-  if (!multicastAddress)
-    throw new Error('multicast address must be specified');
-
-  var err = this._handle.dropMembership(multicastAddress, interfaceAddress);
-  if (err)
-    throw errnoException(err, 'dropMembership');
+  setMembership(this, 'dropMembership', multicastAddress, interfaceAddress);
 };
 
 

@@ -146,27 +146,34 @@ int ListValue(JSContext* cx, const Reply* list, ToValue to_value, JS::MutableHan
 using AnswerParser = int (*)(Environment* env, const unsigned char* answer, int length,
                              JS::MutableHandleValue out);
 
-int ParseA(Environment* env, const unsigned char* answer, int length, JS::MutableHandleValue out) {
+// The host entry of an address answer (ares_parse_a_reply, ares_parse_aaaa_reply).
+template <typename TTL>
+int ParseHostent(int (*parse)(const unsigned char*, int, hostent**, TTL*, int*),
+                 const unsigned char* answer, int length, Hostent* host) {
   hostent* raw = nullptr;
-  int status = ares_parse_a_reply(answer, length, &raw, nullptr, nullptr);
-  Hostent host(raw);
+  int status = parse(answer, length, &raw, nullptr, nullptr);
+  host->reset(raw);
+  return status;
+}
+
+int ParseA(Environment* env, const unsigned char* answer, int length, JS::MutableHandleValue out) {
+  Hostent host;
+  int status = ParseHostent(ares_parse_a_reply, answer, length, &host);
   return status != ARES_SUCCESS ? status : AddressesValue(env->cx(), host.get(), out);
 }
 
 int ParseAaaa(Environment* env, const unsigned char* answer, int length,
               JS::MutableHandleValue out) {
-  hostent* raw = nullptr;
-  int status = ares_parse_aaaa_reply(answer, length, &raw, nullptr, nullptr);
-  Hostent host(raw);
+  Hostent host;
+  int status = ParseHostent(ares_parse_aaaa_reply, answer, length, &host);
   return status != ARES_SUCCESS ? status : AddressesValue(env->cx(), host.get(), out);
 }
 
 // The canonical name is the official name of the host entry.
 int ParseCname(Environment* env, const unsigned char* answer, int length,
                JS::MutableHandleValue out) {
-  hostent* raw = nullptr;
-  int status = ares_parse_a_reply(answer, length, &raw, nullptr, nullptr);
-  Hostent host(raw);
+  Hostent host;
+  int status = ParseHostent(ares_parse_a_reply, answer, length, &host);
   if (status != ARES_SUCCESS) return status;
   char* const names[] = {host->h_name, nullptr};
   return NamesValue(env->cx(), names, out);
