@@ -31,7 +31,8 @@ var counter = 0;
 function nextChunk() {
   var chunk = new Buffer(chunkSize);
   var words = new Int32Array(chunk.buffer, chunk.byteOffset, chunkSize >> 2);
-  for (var i = 0; i < words.length; i++) words[i] = counter++ * 2654435761;
+  // Integer multiplication: doubles past 2^53 convert slowly on 32-bit x86.
+  for (var i = 0; i < words.length; i++) words[i] = Math.imul(counter++, 0x9e3779b1);
   written.update(chunk);
   return chunk;
 }
