@@ -30,13 +30,21 @@ function findOption(name) {
   return null;
 }
 
+function pad(text, width) {
+  while (text.length < width) text += ' ';
+  return text;
+}
+
 function usage() {
   var lines = ['Usage: pellis [options] input', '', 'Options:'];
-  var width = 0;
-  OPTIONS.forEach(function(o) { width = Math.max(width, o.name.length); });
+  var nameWidth = 0, helpWidth = 0;
   OPTIONS.forEach(function(o) {
-    var name = '--' + o.name + new Array(width - o.name.length + 1).join(' ');
-    lines.push('  ' + name + '  ' + o.help + '  [' + o.type + ']');
+    nameWidth = Math.max(nameWidth, o.name.length + 2);
+    helpWidth = Math.max(helpWidth, o.help.length);
+  });
+  OPTIONS.forEach(function(o) {
+    lines.push('  ' + pad('--' + o.name, nameWidth) + '  ' + pad(o.help, helpWidth) +
+               '  [' + o.type + ']');
   });
   return lines.join('\n') + '\n';
 }

@@ -39,7 +39,8 @@ target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
                            KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            HOUSING_BINARY="$<TARGET_FILE:housing>"
                            MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
+                           PELLIS_BINARY="${KESH_PELLIS}" PELLIS_ARCH="${KESH_DIST_ARCH}"
                            PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
-add_dependencies(unit_tests kesh housing mksnapshot)
+add_dependencies(unit_tests kesh housing mksnapshot pellis_app)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

@@ -1,0 +1,47 @@
+# The distribution layout that the packaging compiler reads, and the compiler itself
+# (build/pellis: the housing with the compiler packaged into it by the compiler run from
+# source). Each build lays out its own target in dist/VERSION/linux-ARCH and links the other
+# target's folder from the peer build, so that either build's pellis makes both.
+set(KESH_DIST_VERSION v0.12.2)
+set(KESH_MAKER_FLAVOUR 38fb71b)
+if(KESH_TARGET_ARCH STREQUAL "ia32")
+  set(KESH_DIST_ARCH x86)
+  set(KESH_PEER_ARCH x64)
+  set(KESH_PEER_BUILD ${CMAKE_SOURCE_DIR}/build CACHE PATH "The build of the other target")
+else()
+  set(KESH_DIST_ARCH x64)
+  set(KESH_PEER_ARCH x86)
+  set(KESH_PEER_BUILD ${CMAKE_SOURCE_DIR}/build-x86 CACHE PATH "The build of the other target")
+endif()
+set(KESH_DIST ${CMAKE_BINARY_DIR}/dist/${KESH_DIST_VERSION})
+set(KESH_DIST_DIR ${KESH_DIST}/linux-${KESH_DIST_ARCH})
+set(KESH_MAKER_NAME mksnapshot-${KESH_DIST_VERSION}-linux-${KESH_DIST_ARCH}-${KESH_MAKER_FLAVOUR})
+set(KESH_DIST_FILES ${KESH_DIST_DIR}/housing.exe ${KESH_DIST_DIR}/housing.size
+                    ${KESH_DIST_DIR}/mksnapshot.name ${KESH_DIST_DIR}/${KESH_MAKER_NAME})
+add_custom_command(
+  OUTPUT ${KESH_DIST_FILES}
+  COMMAND ${CMAKE_COMMAND} -DHOUSING=$<TARGET_FILE:housing> -DMAKER=$<TARGET_FILE:mksnapshot>
+          -DMAKER_NAME=${KESH_MAKER_NAME} -DDIR=${KESH_DIST_DIR}
+          -DSTRIP=${CMAKE_STRIP} -P ${CMAKE_SOURCE_DIR}/app/dist.cmake
+  DEPENDS housing mksnapshot ${CMAKE_SOURCE_DIR}/app/dist.cmake
+  COMMENT "Laying out the linux-${KESH_DIST_ARCH} distribution")
+
+set(KESH_PEER_DIST ${KESH_PEER_BUILD}/dist/${KESH_DIST_VERSION}/linux-${KESH_PEER_ARCH})
+if(NOT KESH_PEER_BUILD STREQUAL CMAKE_BINARY_DIR)
+  file(MAKE_DIRECTORY ${KESH_DIST})
+  file(CREATE_LINK ${KESH_PEER_DIST} ${KESH_DIST}/linux-${KESH_PEER_ARCH} SYMBOLIC)
+endif()
+
+file(GLOB KESH_APP_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/app/*.js ${CMAKE_SOURCE_DIR}/app/*.json)
+set(KESH_PELLIS ${CMAKE_BINARY_DIR}/pellis)
+if(KESH_DIST_ARCH STREQUAL "x64")
+  set(KESH_PELLIS_TARGET --x64)
+endif()
+add_custom_command(
+  OUTPUT ${KESH_PELLIS}
+  COMMAND $<TARGET_FILE:kesh> ${CMAKE_SOURCE_DIR}/app/pellis.js ${KESH_PELLIS_TARGET}
+          --loglevel error --config ${CMAKE_SOURCE_DIR}/app/pellis.json --output ${KESH_PELLIS}
+          ${CMAKE_SOURCE_DIR}/app/pellis.js
+  DEPENDS kesh ${KESH_DIST_FILES} ${KESH_APP_FILES}
+  COMMENT "Packaging the packaging compiler")
+add_custom_target(pellis_app ALL DEPENDS ${KESH_PELLIS})

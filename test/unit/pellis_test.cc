@@ -1,0 +1,534 @@
+// The packaging compiler: its command line and messages, the executables it writes (run from
+// another folder), the package's modules and file overlay, both targets, and failures that
+// leave nothing behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+const std::string kFixtures = std::string(KESH_SOURCE_DIR) + "/test/fixtures/pellis/";
+// The options that make an executable for this build's own target.
+const Args kOwnTarget = std::string(PELLIS_ARCH) == "x64" ? Args{"--x64"} : Args{};
+const char* const kOtherArch = std::string(PELLIS_ARCH) == "x64" ? "x86" : "x64";
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+Args Concat(Args a, const Args& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+ProcessResult RunPellis(const Args& args, const std::string& pellis = PELLIS_BINARY) {
+  return RunProgram(pellis, args);
+}
+
+// Runs `program` with the working directory `dir`.
+ProcessResult RunIn(const fs::path& dir, const std::string& program, const Args& args) {
+  std::string command = "cd '" + dir.string() + "' && exec \"$0\" \"$@\"";
+  return RunProgram("/bin/sh", Concat({"-c", command, program}, args));
+}
+
+// 1 for a 32-bit ELF file, 2 for a 64-bit one.
+int ElfClass(const fs::path& path) {
+  std::string head = ReadText(path).substr(0, 5);
+  return head.size() == 5 && head.compare(0, 4, "\x7f" "ELF") == 0 ? head[4] : 0;
+}
+
+class Pellis : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() /
+           ("kesh-pellis-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "elsewhere");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Packages `input` for this build's target into dir/name; the result of the compiler.
+  ProcessResult Package(const std::string& input, const std::string& name, const Args& extra = {}) {
+    return RunPellis(Concat(Concat(kOwnTarget, extra), {"--output", (dir_ / name).string(), input}));
+  }
+
+  // Runs dir/name from a folder of its own.
+  ProcessResult Run(const std::string& name, const Args& args = {}) {
+    return RunIn(dir_ / "elsewhere", (dir_ / name).string(), args);
+  }
+
+  fs::path dir_;
+};
+
+const char kUsage[] =
+    "Usage: pellis [options] input\n"
+    "\n"
+    "Options:\n"
+    "  --help      help + help for option              [boolean]\n"
+    "  --version   desired kesh version, e.g. v0.12.2  [string]\n"
+    "  --loglevel  'error', 'warning' or 'info'        [string]\n"
+    "  --x64       create 64-bit executable            [boolean]\n"
+    "  --nobundle  don't include dependencies          [boolean]\n"
+    "  --output    name of output executable           [string]\n"
+    "  --config    config file with includes           [string]\n"
+    "  --color     force using color in console        [boolean]\n"
+    "  --no-color  disable color in console            [boolean]\n";
+
+TEST_F(Pellis, HelpPrintsTheOptions) {
+  ProcessResult r = RunPellis({"--help"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, kUsage);
+  EXPECT_EQ(r.err, "");
+}
+
+struct CommandLineCase {
+  const char* name;
+  Args args;
+  std::string err;  // the first line of the report
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+class PellisCommandLine : public Pellis, public ::testing::WithParamInterface<CommandLineCase> {};
+
+TEST_P(PellisCommandLine, IsRefused) {
+  fs::path out = dir_ / "never";
+  ProcessResult r = RunIn(dir_, PELLIS_BINARY, GetParam().args);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "> Error! " + GetParam().err + "\n") << r.err;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PellisCommandLine,
+    ::testing::Values(
+        CommandLineCase{"no_input", {}, "'input' must be of type 'string'"},
+        CommandLineCase{"two_inputs", {"a.js", "b.js"}, "Only one input file is expected."},
+        CommandLineCase{"loglevel_without_value", {"a.js", "--loglevel"}, "'loglevel' must be of type 'string'"},
+        CommandLineCase{"bad_loglevel", {"--loglevel=loud", "a.js"}, "Bad loglevel: loud"},
+        CommandLineCase{"bad_loglevel_apart", {"--loglevel", "all", "a.js"}, "Bad loglevel: all"},
+        CommandLineCase{"nobundle_not_boolean", {"--nobundle=yes", "a.js"}, "'nobundle' must be of type 'boolean'"},
+        CommandLineCase{"output_without_value", {"a.js", "--output"}, "'output' must be of type 'string'"},
+        CommandLineCase{"output_before_option", {"--output", "--x64", "a.js"}, "'output' must be of type 'string'"},
+        CommandLineCase{"config_without_value", {"a.js", "--config"}, "'config' must be of type 'string'"},
+        CommandLineCase{"unknown_option", {"--frobnicate", "a.js"}, "Unknown option: --frobnicate"},
+        CommandLineCase{"short_option", {"-o", "x", "a.js"}, "Unknown option: -o"},
+        CommandLineCase{"output_is_input", {"--output=a.js", "a.js"}, "The output executable would replace the input file"}));
+
+TEST_F(Pellis, NoInputAlsoPrintsTheUsage) {
+  ProcessResult r = RunPellis({});
+  EXPECT_EQ(r.err, "> Error! 'input' must be of type 'string'\n\n" + std::string(kUsage));
+}
+
+// Modules and the file overlay in an executable run from another folder; both spellings of
+// option values.
+TEST_F(Pellis, PackagedProjectRunsFromAnotherFolder) {
+  for (const char* form : {"apart", "joined"}) {
+    SCOPED_TRACE(form);
+    std::string config = kFixtures + "overlay/pellis.json";
+    Args options = std::string(form) == "apart" ? Args{"--config", config} : Args{"--config=" + config};
+    ProcessResult made = Package(kFixtures + "overlay/main.js", "overlay", options);
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::path scratch = dir_ / "scratch";
+    fs::remove_all(scratch);
+    fs::create_directories(scratch);
+    ProcessResult r = Run("overlay", {scratch.string()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, ReadText(kFixtures + "overlay/expected.txt"));
+  }
+}
+
+TEST_F(Pellis, WarnsAboutRequiresItCannotFollow) {
+  ProcessResult r = Package(kFixtures + "overlay/main.js", "overlay",
+                            {"--config", kFixtures + "overlay/pellis.json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "> Warning Use a string literal as argument for 'require', or leave it\n"
+            "  as is and specify the resolved file name in 'scripts' option\n"
+            "  " + kFixtures + "overlay/main.js:24\n"
+            "> Warning Cannot resolve './not-there'\n"
+            "  The file was required from '" + kFixtures + "overlay/main.js'\n");
+}
+
+TEST_F(Pellis, ArgumentsReachTheApplication) {
+  WriteText(dir_ / "project/main.js",
+            "console.log(JSON.stringify([process.argv.slice(1), process.execArgv,\n"
+            "                            process.argv[1] === process.execPath]));\n");
+  ProcessResult made = Package((dir_ / "project/main.js").string(), "args");
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct {
+    Args args;
+    std::string execArgv;
+  } cases[] = {
+      {{}, "[]"},
+      {{"a", "--version", "-e", "1"}, "[]"},
+      {{"a", "--runtime", "--no-deprecation", "dropped", "--trace-deprecation"},
+       "[\"--no-deprecation\",\"--trace-deprecation\"]"},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = Run("args", c.args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string user;
+    for (const std::string& a : c.args) {
+      if (a == "--runtime") break;
+      user += ",\"" + a + "\"";
+    }
+    std::string exe = (dir_ / "args").string();
+    EXPECT_EQ(r.out, "[[\"" + exe + "\"" + user + "]," + c.execArgv + ",true]\n");
+  }
+  ProcessResult version = Run("args", {"x", "--runtime", "--version"});
+  EXPECT_EQ(version.out, "v0.12.2\n");
+}
+
+// An uncaught error names the packaged module's own file and line.
+TEST_F(Pellis, ErrorsNameThePackagedFile) {
+  WriteText(dir_ / "project/main.js", "require('./lib/fail');\n");
+  WriteText(dir_ / "project/lib/fail.js", "var x = 1;\nthrow new Error('failed in a module');\n");
+  ASSERT_EQ(Package((dir_ / "project/main.js").string(), "thrower").status, 0);
+  ProcessResult r = Run("thrower");
+  EXPECT_EQ(r.status, 1);
+  std::string file = (dir_ / "lib/fail.js").string();
+  EXPECT_NE(r.err.find(file + ":2\nthrow new Error('failed in a module');\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error: failed in a module\n    at " + file + ":2:7"), std::string::npos) << r.err;
+}
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::pair<std::string, std::string>> files;  // project files
+  Args options;
+  std::string err;  // the whole report, with DIR for the project's folder
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class PellisFailure : public Pellis, public ::testing::WithParamInterface<FailureCase> {};
+
+// Errors a user can cause: the words of the report, status 1, and no output left behind
+// (an older file of the output's name stays as it was).
+TEST_P(PellisFailure, LeavesNoOutput) {
+  fs::path project = dir_ / "project";
+  for (const auto& f : GetParam().files) WriteText(project / f.first, f.second);
+  WriteText(dir_ / "out/older", "older");
+  Args options = GetParam().options;
+  for (std::string& o : options) o = std::regex_replace(o, std::regex("DIR"), project.string());
+  ProcessResult r = RunPellis(Concat(Concat(kOwnTarget, options),
+                                  {"--output", (dir_ / "out/older").string(), (project / "main.js").string()}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::regex_replace(GetParam().err, std::regex("DIR"), project.string()));
+  EXPECT_EQ(ReadText(dir_ / "out/older"), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "out"), fs::directory_iterator()), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, PellisFailure,
+    ::testing::Values(
+        FailureCase{"missing_input", {}, {},
+                    "> Error! Cannot read file, DIR/main.js\n"
+                    "  ENOENT, no such file or directory 'DIR/main.js'\n"},
+        FailureCase{"unresolvable_require",
+                    {{"main.js", "require('./lib');\n"}, {"lib/index.js", "require('left-pad');\n"}}, {},
+                    "> Error! Cannot resolve 'left-pad'\n"
+                    "  The file was required from 'DIR/lib/index.js'\n"},
+        FailureCase{"bad_package_json",
+                    {{"main.js", "require('dep');\n"}, {"kesh_modules/dep/package.json", "{main:"}}, {},
+                    "> Error! Error parsing DIR/kesh_modules/dep/package.json: "
+                    "JSON.parse: expected property name or '}' at line 1 column 2 of the JSON data\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"config_items_not_strings",
+                    {{"main.js", ""}, {"pellis.json", "{\"assets\": [1]}"}}, {"--config", "DIR/pellis.json"},
+                    "> Error! Config items must be strings. See examples\n"},
+        FailureCase{"patch_items_not_pairs",
+                    {{"main.js", ""}, {"pellis.json", "{\"patches\": {\"main.js\": [\"a\"]}}"}},
+                    {"--config", "DIR/pellis.json"},
+                    "> Error! Config items must be strings. See examples\n"},
+        FailureCase{"config_missing", {{"main.js", ""}}, {"--config", "DIR/absent.json"},
+                    "> Error! Cannot read file, DIR/absent.json\n"},
+        FailureCase{"asset_missing", {{"main.js", ""}, {"pellis.json", "{\"assets\": \"data.bin\"}"}},
+                    {"--config=DIR/pellis.json"},
+                    "> Error! Cannot read file, DIR/data.bin\n"
+                    "  ENOENT, no such file or directory 'DIR/data.bin'\n"},
+        FailureCase{"jsx_without_transformer", {{"main.js", "require('./view.jsx');\n"}, {"view.jsx", "<a/>;\n"}}, {},
+                    "> Error! Cannot transform JSX without the babel or react package of the project\n"
+                    "  DIR/view.jsx\n"}));
+
+// Root reads every folder: the compiler then runs as nobody.
+TEST_F(Pellis, UnreadableFolderIsReported) {
+  WriteText(dir_ / "project/main.js", "");
+  WriteText(dir_ / "project/pellis.json", "{\"assets\": \"locked\"}");
+  fs::create_directories(dir_ / "project/locked");
+  fs::permissions(dir_ / "project/locked", fs::perms::none);
+  Args args = Concat(kOwnTarget, {"--config", (dir_ / "project/pellis.json").string(), "--output",
+                                  (dir_ / "out").string(), (dir_ / "project/main.js").string()});
+  ProcessResult r = geteuid() == 0
+      ? RunProgram("setpriv", Concat({"--reuid=65534", "--regid=65534", "--clear-groups", PELLIS_BINARY}, args))
+      : RunPellis(args);
+  fs::permissions(dir_ / "project/locked", fs::perms::owner_all);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "> Error! Cannot read directory, " + (dir_ / "project/locked").string() + "\n"
+                   "  EACCES, permission denied '" + (dir_ / "project/locked").string() + "'\n");
+}
+
+// Requires inside a try block may fail at run time; the build goes on with a warning.
+TEST_F(Pellis, GuardedRequiresOnlyWarn) {
+  WriteText(dir_ / "project/main.js",
+            "var optional;\ntry { optional = require('optional-dep'); } catch (e) { optional = e.code; }\n"
+            "console.log(optional);\n");
+  ProcessResult r = Package((dir_ / "project/main.js").string(), "app");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "> Warning Cannot resolve 'optional-dep'\n"
+                   "  The file was required from '" + (dir_ / "project/main.js").string() + "'\n");
+  EXPECT_EQ(Run("app").out, "MODULE_NOT_FOUND\n");
+}
+
+// Addons stay on disk: refused with a warning, found beside the executable at run time.
+TEST_F(Pellis, AddonsStayBesideTheExecutable) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js", "console.log(require('./addons/hello.kesh').hello());\n");
+  fs::create_directories(project / "addons");
+  fs::copy_file(std::string(KESH_TEST_ADDONS) + "/hello.kesh", project / "addons/hello.kesh");
+  ProcessResult r = RunPellis(Concat(kOwnTarget, {"--output", (project / "app").string(),
+                                               (project / "main.js").string()}));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "> Warning Cannot include native addon into executable\n"
+                   "  The addon package must be distributed with executable\n"
+                   "  " + (project / "addons/hello.kesh").string() + "\n"
+                   "  The file was required from '" + (project / "main.js").string() + "'\n");
+  ProcessResult run = RunIn(dir_ / "elsewhere", (project / "app").string(), {});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "world\n");
+}
+
+TEST_F(Pellis, LogLevelsAndColours) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js", "require('./dep');\nrequire(process.argv[2]);\n");
+  WriteText(project / "dep.js", "");
+  std::string main = (project / "main.js").string(), dep = (project / "dep.js").string();
+  std::string warning = "Warning Use a string literal as argument for 'require', or leave it\n";
+  struct {
+    Args options;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {{}, {"> " + warning}, {"Info"}},
+      {{"--loglevel", "error"}, {}, {"Warning", "Info"}},
+      {{"--loglevel=info"},
+       {"> " + warning, "> Info The file was included into output executable as js code\n  " + dep + "\n",
+        "> Info The directory listing was included into output executable\n  " + project.string() + "\n",
+        "> Info The output executable was written\n"},
+       {}},
+      {{"--color"}, {"> \x1b[33mWarning\x1b[0m Use a string literal"}, {}},
+      {{"--color", "--no-color"}, {"> " + warning}, {"\x1b["}},
+  };
+  for (const auto& c : cases) {
+    ProcessResult r = Package(main, "app", c.options);
+    EXPECT_EQ(r.status, 0);
+    for (const std::string& p : c.present) EXPECT_NE(r.err.find(p), std::string::npos) << p << "\n" << r.err;
+    for (const std::string& a : c.absent) EXPECT_EQ(r.err.find(a), std::string::npos) << a << "\n" << r.err;
+  }
+}
+
+// Config entries are patterns relative to the input's folder; patches apply before the
+// requires are read.
+TEST_F(Pellis, ConfigGlobsAndPatches) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js",
+            "var fs = require('fs'), path = require('path');\n"
+            "var views = path.join(__dirname, 'views');\n"
+            "var out = [];\n"
+            "fs.readdirSync(views).forEach(function(d) {\n"
+            "  fs.readdirSync(path.join(views, d)).forEach(function(f) {\n"
+            "    var p = path.join(views, d, f);\n"
+            "    out.push(d + '/' + f + '=' + (fs.statSync(p).isDirectory() ? fs.readdirSync(p).join('+')\n"
+            "                                                                : fs.readFileSync(p, 'utf8')));\n"
+            "  });\n"
+            "});\n"
+            "out.push(fs.existsSync(path.join(views, 'a', '.hidden')));\n"
+            "out.push(['x', 'y'].map(function(n) { return require('./tasks/' + n); }).join());\n"
+            "out.push(require('./patched'));\n"
+            "console.log(out.join(' '));\n");
+  WriteText(project / "views/a/one.html", "1");
+  WriteText(project / "views/a/two.txt", "2");
+  WriteText(project / "views/a/.hidden", "h");
+  WriteText(project / "views/b/c/three.html", "3");
+  WriteText(project / "views/b/four.html", "4");
+  WriteText(project / "tasks/x.js", "module.exports = 'task x';");
+  WriteText(project / "tasks/y.js", "module.exports = 'task y';");
+  WriteText(project / "patched.js", "module.exports = require('./not-shipped');");
+  WriteText(project / "pellis.json",
+            "{\"scripts\": \"tasks/*.js\",\n"
+            " \"assets\": [\"views/**/*.{html,txt}\"],\n"
+            " \"patches\": {\"patched.js\": [\"require('./not-shipped')\", \"'patched'\"]}}\n");
+  ProcessResult made = Package((project / "main.js").string(), "app",
+                               {"--config", (project / "pellis.json").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult r = Run("app");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "a/one.html=1 a/two.txt=2 b/c=three.html b/four.html=4 false task x,task y patched\n");
+}
+
+// With nobundle only the input is stored: its requires load from the disk beside the
+// executable when it runs.
+TEST_F(Pellis, NobundleLeavesDependenciesOnDisk) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js", "console.log(require('./dep'));\n");
+  WriteText(project / "dep.js", "module.exports = 'dep from ' + __filename;\n");
+  ProcessResult made = RunPellis(Concat(kOwnTarget, {"--nobundle", "--loglevel", "info", "--output",
+                                                  (project / "app").string(), (project / "main.js").string()}));
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err.find("dep.js"), std::string::npos) << made.err;
+  ProcessResult beside = RunIn(dir_ / "elsewhere", (project / "app").string(), {});
+  EXPECT_EQ(beside.out, "dep from " + (project / "dep.js").string() + "\n") << beside.err;
+  fs::remove(project / "dep.js");
+  ProcessResult without = RunIn(dir_ / "elsewhere", (project / "app").string(), {});
+  EXPECT_EQ(without.status, 1);
+  EXPECT_NE(without.err.find("Cannot find module './dep'"), std::string::npos) << without.err;
+}
+
+// The engine's whole syntax is read; a file it cannot parse is stored with a warning.
+TEST_F(Pellis, DetectorReadsModernSyntax) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js",
+            "class A { #x = 1; static { this.y = require(`./dep`); } get x() { return this.#x; } }\n"
+            "const f = async (...args) => { for await (const v of args) {} return args?.[0] ?? 1; };\n"
+            "label: for (const { a, ...rest } of [{ a: 1n }]) break label;\n"
+            "if (process.argv[2]) require('./broken');\n"
+            "console.log(A.y, new A().x);\n"
+            "return;\n");
+  WriteText(project / "dep.js", "module.exports = 'dep';\n");
+  WriteText(project / "broken.js", "var = require('./dep');\n");
+  ProcessResult made = Package((project / "main.js").string(), "app");
+  EXPECT_EQ(made.status, 0);
+  EXPECT_EQ(made.err, "> Warning Cannot parse file, " + (project / "broken.js").string() + "\n"
+                      "  SyntaxError: missing variable name (line 1)\n");
+  EXPECT_EQ(Run("app").out, "dep 1\n");
+}
+
+TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
+  WriteText(dir_ / "project/main.js", "console.log('hello');\n");
+  ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello").status, 0);
+  ProcessResult r = RunProgram("readelf", {"-d", (dir_ / "hello").string()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::set<std::string> needed;
+  std::regex entry("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
+  for (std::sregex_iterator it(r.out.begin(), r.out.end(), entry), end; it != end; ++it)
+    needed.insert((*it)[1]);
+  std::regex allowed("libmozjs-102\\.so\\.0|libstdc\\+\\+\\.so\\.6|libm\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|ld-linux.*");
+  EXPECT_FALSE(needed.empty());
+  for (const std::string& lib : needed) EXPECT_TRUE(std::regex_match(lib, allowed)) << lib;
+  EXPECT_EQ(Run("hello").out, "hello\n");
+}
+
+// Without --x64 the executable is 32-bit x86, with it 64-bit, from either build's compiler.
+TEST_F(Pellis, BothTargets) {
+  fs::path peer = fs::path(PELLIS_BINARY).parent_path() / "dist/v0.12.2" /
+                  (std::string("linux-") + kOtherArch) / "housing.exe";
+  if (!fs::exists(peer)) GTEST_SKIP() << "the other target is not built: " << peer;
+  WriteText(dir_ / "project/main.js", "console.log(process.arch);\n");
+  struct {
+    Args options;
+    int elf_class;
+    const char* arch;
+  } cases[] = {{{}, 1, "ia32\n"}, {{"--x64"}, 2, "x64\n"}};
+  for (const auto& c : cases) {
+    ProcessResult made = RunPellis(Concat(c.options, {"--output", (dir_ / "app").string(),
+                                                   (dir_ / "project/main.js").string()}));
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(ElfClass(dir_ / "app"), c.elf_class);
+    EXPECT_EQ(Run("app").out, c.arch);
+  }
+}
+
+// A distribution folder beside a copy of the compiler, for failures of the distribution.
+class PellisDistribution : public Pellis {
+ protected:
+  void SetUp() override {
+    Pellis::SetUp();
+    fs::create_directories(dir_ / "tool");
+    pellis_ = (dir_ / "tool/pellis").string();
+    fs::copy_file(PELLIS_BINARY, pellis_);
+    dist_ = dir_ / "tool/dist/v0.12.2" / (std::string("linux-") + PELLIS_ARCH);
+    fs::path real = fs::path(PELLIS_BINARY).parent_path() / "dist/v0.12.2" / (std::string("linux-") + PELLIS_ARCH);
+    fs::create_directories(dist_);
+    fs::copy_file(real / "housing.exe", dist_ / "housing.exe");
+    fs::copy_file(real / "housing.size", dist_ / "housing.size");
+    WriteText(dist_ / "mksnapshot.name", "maker\n");
+    WriteText(dir_ / "project/main.js", "console.log(1);\n");
+  }
+
+  ProcessResult Make(const Args& options = kOwnTarget) {
+    return RunPellis(Concat(options, {"--output", (dir_ / "out").string(),
+                                   (dir_ / "project/main.js").string()}), pellis_);
+  }
+
+  void ExpectNoOutput() {
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+    for (const auto& e : fs::directory_iterator(dir_))
+      EXPECT_EQ(e.path().filename().string().find(".out"), std::string::npos) << e.path();
+  }
+
+  std::string pellis_;
+  fs::path dist_;
+};
+
+TEST_F(PellisDistribution, MissingMakerFailsToSpawn) {
+  ProcessResult r = Make();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("> Error! Failed to spawn\n  " + (dist_ / "maker").string() + "\n", 0), 0u) << r.err;
+  ExpectNoOutput();
+}
+
+TEST_F(PellisDistribution, FailingMakerIsReported) {
+  WriteText(dist_ / "maker", "#!/bin/sh\necho 'out of luck' >&2\nexit 3\n");
+  fs::permissions(dist_ / "maker", fs::perms::owner_all);
+  ProcessResult r = Make();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "> Error! The snapshot maker failed with status 3\n  out of luck\n");
+  ExpectNoOutput();
+}
+
+TEST_F(PellisDistribution, HousingOfAnotherSizeIsRefused) {
+  fs::copy_file(fs::path(PELLIS_BINARY).parent_path() / "mksnapshot", dist_ / "maker");
+  WriteText(dist_ / "housing.size", "12\n");
+  ProcessResult r = Make();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("not the 12 bytes of housing.size"), std::string::npos) << r.err;
+  ExpectNoOutput();
+}
+
+TEST_F(PellisDistribution, MissingTargetsNameTheWayOut) {
+  ProcessResult x86 = Make(std::string(PELLIS_ARCH) == "x86" ? Args{"--x64"} : Args{});
+  EXPECT_EQ(x86.status, 1);
+  ProcessResult version = Make(Concat(kOwnTarget, {"--version", "v0.10.0"}));
+  EXPECT_EQ(version.status, 1);
+  EXPECT_NE(version.err.find("housing for v0.10.0 in " + (dir_ / "tool/dist/v0.10.0").string()),
+            std::string::npos) << version.err;
+  if (std::string(PELLIS_ARCH) == "x64") {
+    EXPECT_EQ(x86.err, "> Error! There is no 32-bit x86 housing for v0.12.2 in " +
+                           (dir_ / "tool/dist/v0.12.2/linux-x86").string() + "\n"
+                           "  Build it with `make x86`, or pass --x64 to make a 64-bit executable\n");
+  }
+  ExpectNoOutput();
+}
+
+}  // namespace
