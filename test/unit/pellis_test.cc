@@ -424,6 +424,114 @@ TEST_F(Pellis, DetectorReadsModernSyntax) {
   EXPECT_EQ(Run("app").out, "dep 1\n");
 }
 
+// A shop of 40 items in a package with two levels of nested packages, JSON data, and a
+// catalogue of assets read through fs and streams: the packaged executable, run from
+// another folder, prints what the project prints when run from source.
+TEST_F(Pellis, RealisticProjectRunsAsFromSource) {
+  fs::path project = dir_ / "shop";
+  const int kItems = 40, kParts = 5;
+  WriteText(project / "app.js",
+            "var fs = require('fs'), path = require('path');\n"
+            "var shop = require('shop'), report = require('./lib/report');\n"
+            "var rates = require('./data/rates.json');\n"
+            "var util = require('util-pack');\n"
+            "console.log(report.summary(shop.items(), rates.vat));\n"
+            "console.log(util.title(fs.readFileSync(path.join(__dirname, 'assets/banner.txt'), 'utf8')));\n"
+            "var dir = path.join(__dirname, 'assets/catalog'), lines = 0, left = 0;\n"
+            "fs.readdirSync(dir).forEach(function(name) {\n"
+            "  left++;\n"
+            "  fs.createReadStream(path.join(dir, name)).on('data', function(chunk) {\n"
+            "    lines += util.count(chunk.toString(), '\\n');\n"
+            "  }).on('end', function() { if (--left === 0) console.log('catalogue lines ' + lines); });\n"
+            "});\n");
+  WriteText(project / "lib/report.js",
+            "var format = require('./format');\n"
+            "exports.summary = function(items, vat) {\n"
+            "  var total = 0, byCategory = {};\n"
+            "  items.forEach(function(i) {\n"
+            "    total += i.price;\n"
+            "    byCategory[i.category] = (byCategory[i.category] || 0) + 1;\n"
+            "  });\n"
+            "  return 'items ' + items.length + ' total ' + format.money(total) + ' with vat ' +\n"
+            "         format.money(Math.round(total * (1 + vat))) + ' ' + JSON.stringify(byCategory);\n"
+            "};\n");
+  WriteText(project / "lib/format.js", "exports.money = require('shop').money.format;\n");
+  WriteText(project / "data/rates.json", "{\"vat\": 0.2}\n");
+  WriteText(project / "assets/banner.txt", "the packaged shop");
+  int expected_lines = 0;
+  for (int k = 0; k < kParts; k++) {
+    std::string csv;
+    for (int l = 0; l <= k; l++) csv += "part " + std::to_string(k) + "," + std::to_string(l) + "\n";
+    expected_lines += k + 1;
+    WriteText(project / ("assets/catalog/part-" + std::to_string(k) + ".csv"), csv);
+  }
+  fs::path shop = project / "kesh_modules/shop";
+  WriteText(shop / "package.json", "{\"name\": \"shop\", \"main\": \"lib/shop.js\"}\n");
+  std::string requires;
+  for (int n = 0; n < kItems; n++) {
+    std::string id = std::to_string(n);
+    requires += "  require('./items/item-" + id + "'),\n";
+    WriteText(shop / ("lib/items/item-" + id + ".js"),
+              "var money = require('money'), data = require('./item-" + id + ".json');\n"
+              "module.exports = { name: data.name, price: money.cents(data.price),\n"
+              "                   category: require('../category')(" + id + ") };\n");
+    WriteText(shop / ("lib/items/item-" + id + ".json"),
+              "{\"name\": \"item " + id + "\", \"price\": \"" + id + ".25\"}\n");
+  }
+  WriteText(shop / "lib/shop.js",
+            "var all = [\n" + requires + "];\n"
+            "exports.items = function() { return all; };\n"
+            "exports.money = require('money');\n");
+  WriteText(shop / "lib/category.js",
+            "var names = ['tools', 'toys', 'food', 'books'];\n"
+            "module.exports = function(n) { return names[n % names.length]; };\n");
+  fs::path money = shop / "kesh_modules/money";
+  WriteText(money / "package.json", "{\"name\": \"money\"}\n");
+  WriteText(money / "index.js",
+            "var decimal = require('decimal'), round = require('./lib/round');\n"
+            "exports.cents = function(text) { return round(decimal.parse(text) * 100); };\n"
+            "exports.format = function(cents) { return decimal.fixed(cents / 100, 2); };\n");
+  WriteText(money / "lib/round.js", "module.exports = Math.round;\n");
+  fs::path decimal = money / "kesh_modules/decimal";
+  WriteText(decimal / "package.json", "{\"name\": \"decimal\", \"main\": \"./decimal\"}\n");
+  WriteText(decimal / "decimal.js",
+            "exports.parse = parseFloat;\n"
+            "exports.fixed = function(x, digits) { return x.toFixed(digits); };\n");
+  fs::path util = project / "kesh_modules/util-pack";
+  WriteText(util / "package.json", "{\"name\": \"util-pack\", \"main\": \"src/index\"}\n");
+  WriteText(util / "src/index.js",
+            "exports.title = require('./strings').title;\nexports.count = require('./numbers').count;\n");
+  WriteText(util / "src/strings.js",
+            "exports.title = function(s) {\n"
+            "  return s.replace(/\\b\\w/g, function(c) { return c.toUpperCase(); });\n"
+            "};\n");
+  WriteText(util / "src/numbers.js",
+            "exports.count = function(s, c) { return s.split(c).length - 1; };\n");
+  WriteText(project / "pellis.json", "{\"assets\": [\"assets/**\"]}\n");
+
+  ProcessResult made = Package((project / "app.js").string(), "shop-app",
+                               {"--config", (project / "pellis.json").string(), "--loglevel", "info"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto count = [&](const std::string& what) {
+    size_t n = 0;
+    for (size_t at = made.err.find(what); at != std::string::npos; at = made.err.find(what, at + 1)) n++;
+    return n;
+  };
+  // app, lib/report, lib/format, the rates, shop, category, money, round, decimal and util-pack's three.
+  EXPECT_EQ(count("as js code"), 2u * kItems + 12) << made.err;
+
+  // 40 items at n.25: 100 * (0 + ... + 39) + 25 * 40 cents.
+  std::string expected = "items 40 total 790.00 with vat 948.00 "
+                         "{\"tools\":10,\"toys\":10,\"food\":10,\"books\":10}\n"
+                         "The Packaged Shop\n"
+                         "catalogue lines " + std::to_string(expected_lines) + "\n";
+  ProcessResult source = RunIn(dir_ / "elsewhere", KESH_BINARY, {(project / "app.js").string()});
+  EXPECT_EQ(source.out, expected) << source.err;
+  ProcessResult packaged = Run("shop-app");
+  EXPECT_EQ(packaged.status, 0) << packaged.err;
+  EXPECT_EQ(packaged.out, expected);
+}
+
 TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   WriteText(dir_ / "project/main.js", "console.log('hello');\n");
   ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello").status, 0);
