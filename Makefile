@@ -24,8 +24,10 @@ configure: deps
 check: all
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Both targets: the 64-bit build and the 32-bit x86 one.
-test: check
+# Both targets: the 64-bit build and the 32-bit x86 one. Both are built before either is
+# tested, since each build's packaging compiler makes executables of the other target too.
+test: all x86
+	$(MAKE) check
 	$(MAKE) test-x86
 
 x86:
@@ -34,8 +36,10 @@ x86:
 test-x86:
 	$(MAKE) $(X86) check
 
-example: all
-	$(BUILD)/kesh examples/hello.js
+# Packages the HTTP server of examples/ (for the default 32-bit x86 target) and runs it.
+example: all x86
+	$(BUILD)/pellis --config examples/pellis.json --output $(BUILD)/example-server examples/server.js
+	$(BUILD)/example-server --once
 
 bench: all
 	bench/run $(BUILD)

@@ -13,10 +13,15 @@ function prelude(process, require, console, Resolver, records, entry) {
 
   var __require = require;
   var path = __require('path');
-  var Module = __require('module');
-  var runInThisContext = __require('vm').runInThisContext;
+  // The script binding itself: start-up should not wait for the vm module.
+  var ContextifyScript = process.binding('contextify').ContextifyScript;
   var natives = process.binding('natives');
   var win32 = process.platform === 'win32';
+  // The runtime's loader is loaded only for what lies outside the package.
+  var RuntimeModule = null;
+  function runtimeModule() {
+    return RuntimeModule || (RuntimeModule = __require('module'));
+  }
 
   var CODE = 0, CONTENT = 1, LINKS = 2, STAT = 3;
   var table = new Map();
@@ -110,34 +115,49 @@ function prelude(process, require, console, Resolver, records, entry) {
     if (request === 'fs') return overlay || (overlay = makeOverlay());
     var filename = resolvePackaged(request, parent);
     if (filename === request) return __require(request);
-    if (!filename) return Module._load(request, parent, false);
+    if (!filename) return runtimeModule()._load(request, parent, false);
     return loadPackaged(filename, parent, false);
   }
 
+  // A module of the package: the fields of the runtime's modules, which load the ones
+  // outside the package with it as their parent.
+  function PackagedModule(id, parent) {
+    this.id = id;
+    this.exports = {};
+    this.parent = parent;
+    if (parent && parent.children) parent.children.push(this);
+    this.filename = id;
+    this.loaded = false;
+    this.children = [];
+    this.paths = resolver.packageFolders(path.dirname(id));
+  }
+
+  PackagedModule.prototype.require = function(request) {
+    return requireFrom(request, this);
+  };
+
+  var cache = Object.create(null);
+
   function loadPackaged(filename, parent, isMain) {
-    var cached = Module._cache[filename];
+    var cached = cache[filename];
     if (cached) return cached.exports;
 
-    var module = new Module(filename, parent);
+    var module = new PackagedModule(filename, parent);
     if (isMain) {
       process.mainModule = module;
       module.id = '.';
     }
-    module.filename = filename;
-    module.paths = resolver.packageFolders(path.dirname(filename));
-    module.require = function(request) {
-      return requireFrom(request, module);
-    };
-    Module._cache[filename] = module;
+    cache[filename] = module;
 
     var loaded = false;
     try {
-      var wrapper = runInThisContext(parentCode(filename), { filename: filename });
+      var script = new ContextifyScript(parentCode(filename), { filename: filename });
+      var wrapper = script.runInThisContext();
       wrapper.call(module.exports, makeRequire(module), module, module.exports,
                    filename, path.dirname(filename));
       loaded = true;
     } finally {
-      if (!loaded) delete Module._cache[filename];
+      if (!loaded) delete cache[filename];
     }
     module.loaded = true;
     return module.exports;
@@ -152,17 +172,23 @@ function prelude(process, require, console, Resolver, records, entry) {
     return fn;
   }
 
+  var extensions = {
+    configurable: true,
+    enumerable: true,
+    get: function() { return runtimeModule()._extensions; }
+  };
+
   function makeRequire(module) {
     function packagedRequire(request) {
       return requireFrom(request, module);
     }
     packagedRequire.resolve = function(request) {
       var filename = resolvePackaged(request, module);
-      return filename || Module._resolveFilename(request, module);
+      return filename || runtimeModule()._resolveFilename(request, module);
     };
     packagedRequire.main = process.mainModule;
-    packagedRequire.cache = Module._cache;
-    packagedRequire.extensions = Module._extensions;
+    packagedRequire.cache = cache;
+    Object.defineProperty(packagedRequire, 'extensions', extensions);
     return addLookups(packagedRequire);
   }
 
@@ -273,6 +299,5 @@ function prelude(process, require, console, Resolver, records, entry) {
   var main = path.resolve(root, entry);
   if (typeof lookup(main, CODE) !== 'string')
     throw new Error('The package has no code for its main module ' + entry);
-  addLookups(require);
   loadPackaged(main, null, true);
 }

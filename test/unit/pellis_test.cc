@@ -532,6 +532,19 @@ TEST_F(Pellis, RealisticProjectRunsAsFromSource) {
   EXPECT_EQ(packaged.out, expected);
 }
 
+// The example of the README: an HTTP server that serves its packaged page.
+TEST_F(Pellis, ExampleServerServesItsPackagedPage) {
+  std::string examples = std::string(KESH_SOURCE_DIR) + "/examples/";
+  ProcessResult made = Package(examples + "server.js", "server", {"--config", examples + "pellis.json"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult r = Run("server", {"--once"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out.substr(0, r.out.find('\n') + 1),
+                               std::regex("GET http://127\\.0\\.0\\.1:[0-9]+/ -> 200 text/html\n")))
+      << r.out;
+  EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), ReadText(examples + "public/index.html"));
+}
+
 TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   WriteText(dir_ / "project/main.js", "console.log('hello');\n");
   ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello").status, 0);
