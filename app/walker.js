@@ -239,22 +239,16 @@ Walker.prototype._storePackageJsons = function() {
 Walker.prototype[STORE_CONTENT] = function(file) {
   var record = this.records.get(file);
   if (record && (record.content !== null || record.links !== null)) return;
-  var stat;
+  var stat, content;
   try {
     stat = fs.statSync(file);
+    if (!stat.isDirectory()) content = fs.readFileSync(file);
   } catch (err) {
     this._report.error(['Cannot read file, ' + file, err.message]);
     return;
   }
   if (stat.isDirectory()) {
     this[STORE_LINKS](file);
-    return;
-  }
-  var content;
-  try {
-    content = fs.readFileSync(file);
-  } catch (err) {
-    this._report.error(['Cannot read file, ' + file, err.message]);
     return;
   }
   this._record(file).content = content;

@@ -545,6 +545,25 @@ TEST_F(Pellis, ExampleServerServesItsPackagedPage) {
   EXPECT_EQ(r.out.substr(r.out.find('\n') + 1), ReadText(examples + "public/index.html"));
 }
 
+// JSX files, and files marked as ES6, go through the project's own babel package.
+TEST_F(Pellis, TransformsJsxAndEs6WithTheProjectsBabel) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js", "console.log(require('./view'), require('./modern'), require('./plain'));\n");
+  WriteText(project / "view.jsx", "module.exports = <div/>;\n");
+  WriteText(project / "modern.js", "/* babel */\nmodule.exports = <span/>;\n");
+  WriteText(project / "plain.js", "module.exports = '<b/>';\n");
+  WriteText(project / "kesh_modules/babel/package.json", "{\"name\": \"babel\", \"main\": \"lib/babel\"}\n");
+  WriteText(project / "kesh_modules/babel/lib/babel.js",
+            "var path = require('path');\n"
+            "exports.transform = function(code, options) {\n"
+            "  return { code: code.replace(/<(\\w+)\\/>/g, \"'$1 from \" + path.basename(options.filename) + \"'\") };\n"
+            "};\n");
+  ProcessResult made = Package((project / "main.js").string(), "app");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  EXPECT_EQ(Run("app").out, "div from view.jsx span from modern.js <b/>\n");
+}
+
 TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   WriteText(dir_ / "project/main.js", "console.log('hello');\n");
   ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello").status, 0);
