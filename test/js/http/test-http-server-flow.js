@@ -132,10 +132,13 @@ step(function() {
 });
 
 // Idle connections: with nobody listening for 'timeout' the socket is destroyed; a server
-// listener gets the socket instead.
+// listener gets the socket instead. (The first connection's short idle time starts once its
+// response is out: on a loaded machine it could otherwise run out before the request is read.)
 step(function() {
-  var server = http.createServer(function(req, res) { res.end(); });
-  server.setTimeout(30);
+  var server = http.createServer(function(req, res) {
+    res.end();
+    req.socket.setTimeout(30);
+  });
   wire.listen(server, function(port) {
     wire.exchange(port, ['GET / HTTP/1.1\r\n\r\n'], function(text) {
       common.ok(/^HTTP\/1.1 200 OK/.test(text));
@@ -153,14 +156,17 @@ step(function() {
   });
 });
 
-// A timeout while a request is in progress reaches the request, then the server.
+// A timeout while a request is in progress reaches the request, then the server. (The idle
+// time starts once the request is read and is turned off by the first expiry, so that a
+// loaded machine sees exactly one.)
 step(function() {
   var server = http.createServer(common.mustCall(function(req, res) {
+    req.socket.setTimeout(30);
     req.on('timeout', common.mustCall(function(socket) {
+      socket.setTimeout(0);
       res.end('late');
     }));
   }));
-  server.setTimeout(30);
   server.on('timeout', common.mustCall(function() {}));
   wire.listen(server, function(port) {
     wire.exchange(port, ['POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc'], function(text) {
