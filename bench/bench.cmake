@@ -19,3 +19,7 @@ add_executable(stat_loop ${CMAKE_SOURCE_DIR}/bench/stat_loop.cc)
 # The stream copy's pattern of thread-pool reads and writes, in C.
 add_executable(uv_copy ${CMAKE_SOURCE_DIR}/bench/uv_copy.cc)
 target_link_libraries(uv_copy PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_LIBS})
+
+# The C peer of the child-process benchmarks.
+add_executable(child_peer ${CMAKE_SOURCE_DIR}/bench/child_peer.c)
+target_link_libraries(child_peer PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_LIBS})
