@@ -297,7 +297,9 @@ function handleMessage(target, message, handle) {
 // Stop sending while the peer is more than two reads behind.
 var kChannelHighWater = 65536 * 2;
 
-function setupChannel(target, channel) {
+// `syncWrites`: every message is written out before send returns, so that none is lost when
+// the process ends right after; reading stays non-blocking.
+function setupChannel(target, channel, syncWrites) {
   target._channel = channel;
   target._handleQueue = null;
 
@@ -416,7 +418,11 @@ function setupChannel(target, channel) {
 
     var req = new WriteWrap();
     req.oncomplete = obj && obj.postSend ? obj.postSend.bind(null, handle) : nop;
-    var err = channel.writeUtf8String(req, JSON.stringify(message) + '\n', handle);
+    var err = syncWrites ? channel.setBlocking(true) : 0;
+    if (!err) err = channel.writeUtf8String(req, JSON.stringify(message) + '\n', handle);
+    // A blocking descriptor would also block reads: a read that fills its buffer would wait
+    // in the kernel for more, with the loop stopped.
+    if (syncWrites) channel.setBlocking(false);
 
     if (err) {
       if (obj && obj.postSend) obj.postSend(handle);
@@ -1039,10 +1045,8 @@ exports.fork = function(modulePath /*, args, options*/) {
 exports._forkChild = function(fd) {
   var p = createPipe(true);
   p.open(fd);
-  var err = p.setBlocking(true);
-  if (err) throw errnoException(err, 'setBlocking');
   p.unref();
-  setupChannel(process, p);
+  setupChannel(process, p, true);
 
   // The channel keeps the process alive only while someone listens to it.
   var refs = 0;

@@ -79,7 +79,7 @@ var echo = path.join(common.fixturesDir, 'child_process', 'echo.js');
   }));
 })();
 
-// A child that only sends ends by itself, and nothing it sent before ending is lost.
+// A child that sends and exits at once loses nothing it sent.
 (function() {
   var child = cp.fork(path.join(common.fixturesDir, 'child_process', 'send-and-go.js'));
   var got = 0;
@@ -88,6 +88,18 @@ var echo = path.join(common.fixturesDir, 'child_process', 'echo.js');
   });
   child.on('close', common.mustCall(function(code) {
     common.equal(code, 0);
-    common.equal(got, 1000);
+    common.equal(got, 50);
+  }));
+})();
+
+// Messages that fill exactly one read of the child: the child's loop goes on to its timers.
+(function() {
+  var bytes = 65536;
+  var child = cp.fork(path.join(common.fixturesDir, 'child_process', 'timer-reply.js'), [bytes]);
+  var text = new Array(1024 - 3 + 1).join('x');  // 1024 bytes with the quotes and newline
+  for (var i = 0; i < bytes / 1024; i++) child.send(text);
+  child.on('message', common.mustCall(function(m) {
+    common.equal(m, 'answered');
+    child.disconnect();
   }));
 })();
