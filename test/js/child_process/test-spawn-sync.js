@@ -89,3 +89,11 @@ common.deepEqual(Object.keys(options), ['cwd', 'env', 'encoding']);
 ].forEach(function(c) {
   common.throws(c[0], c[1], c[2]);
 });
+
+// A detached child leads a session of its own; ids are set when we may set them.
+r = cp.spawnSync('sh', ['-c', 'cut -d" " -f6 /proc/$$/stat'], { detached: true, encoding: 'utf8' });
+common.equal(+r.stdout, r.pid);
+if (process.getuid() === 0) {
+  r = cp.spawnSync('sh', ['-c', 'echo $(id -u) $(id -g)'], { uid: 65534, gid: 65534, encoding: 'utf8' });
+  common.equal(r.stdout, '65534 65534\n');
+}

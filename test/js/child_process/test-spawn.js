@@ -166,3 +166,13 @@ setImmediate(function() {
     common.equal(loosePipes(), 0);
   }));
 });
+
+// An unreferenced child does not keep its parent alive.
+(function() {
+  var script = "var c = require('child_process').spawn('sleep', ['10'], { stdio: 'ignore' });" +
+               'c.unref(); console.log(c.pid);';
+  var r = cp.spawnSync(process.execPath, ['-e', script], { timeout: 5000, encoding: 'utf8' });
+  common.equal(r.error, undefined);
+  common.equal(r.status, 0);
+  process.kill(+r.stdout, 'SIGKILL');
+})();
