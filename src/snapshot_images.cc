@@ -20,6 +20,7 @@
 extern "C" {
 extern const uint8_t kesh_builtin_image[] __attribute__((weak));
 extern const uint8_t kesh_builtin_image_end[] __attribute__((weak));
+extern const uint32_t kesh_builtin_image_crc __attribute__((weak));
 }
 
 namespace kesh {
@@ -70,6 +71,15 @@ std::string EngineLibraryBuildId() {
   return id;
 }
 
+// The built-in image and its CRC-32; false in an executable that has none.
+bool Builtin(snapshot::KnownImage* out) {
+  const uint8_t* begin = kesh_builtin_image;
+  const uint8_t* end = kesh_builtin_image_end;
+  if (!begin || !end || end <= begin || !&kesh_builtin_image_crc) return false;
+  *out = {begin, static_cast<size_t>(end - begin), kesh_builtin_image_crc};
+  return true;
+}
+
 struct Images {
   snapshot::Group appended;  // owns the bytes when the images come from the file
   snapshot::StartupImage startup;
@@ -80,20 +90,25 @@ struct Images {
     appended = snapshot::Group();
     context = snapshot::Span();
     from_file = false;
-    const uint8_t* begin = kesh_builtin_image;
-    const uint8_t* end = kesh_builtin_image_end;
-    if (!begin || !end || end <= begin || !startup.Parse(begin, static_cast<size_t>(end - begin)))
+    snapshot::KnownImage builtin;
+    if (!Builtin(&builtin) || !startup.Parse(builtin.data, builtin.size))
       startup = snapshot::StartupImage();
   }
 
   bool UseFile(int fd) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A packaged executable's startup image is the built-in one of the build that made it.
+    snapshot::KnownImage builtin;
+    bool have_builtin = Builtin(&builtin);
     snapshot::Group group;
-    if (!snapshot::ReadGroup(fd, static_cast<uint64_t>(st.st_size), EngineBuildHash(), &group))
+    if (!snapshot::ReadGroup(fd, static_cast<uint64_t>(st.st_size), EngineBuildHash(), &group,
+                             have_builtin ? &builtin : nullptr))
       return false;
     snapshot::StartupImage image;
-    if (!image.Parse(group.startup.data(), group.startup.size())) return false;
+    if (group.startup_is_known ? !image.Parse(builtin.data, builtin.size)
+                               : !image.Parse(group.startup.data(), group.startup.size()))
+      return false;
     appended = std::move(group);
     startup = std::move(image);
     context = snapshot::Span{appended.context.data(), appended.context.size()};

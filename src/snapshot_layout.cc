@@ -3,7 +3,9 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <limits>
 
 namespace kesh {
@@ -70,6 +72,21 @@ bool ReadImage(int fd, const Extent& extent, Bytes* out) {
   return true;
 }
 
+// Whether the image at `extent` holds the bytes of `known`, read in pieces.
+bool MatchImage(int fd, const Extent& extent, const KnownImage& known) {
+  uint8_t piece[64 * 1024];
+  for (size_t at = 0; at < extent.size; at += sizeof piece) {
+    size_t n = std::min(sizeof piece, static_cast<size_t>(extent.size) - at);
+    if (!ReadAt(fd, extent.begin + at, piece, n) || memcmp(piece, known.data + at, n) != 0)
+      return false;
+  }
+  return true;
+}
+
+bool IsKnown(const Extent& extent, const KnownImage* known) {
+  return known && known->size == extent.size && known->crc == extent.words[kWordCrc];
+}
+
 }  // namespace
 
 uint32_t LoadLE(const uint8_t* p) {
@@ -112,13 +129,16 @@ bool Bytes::Allocate(size_t size) {
   return data_ != nullptr;
 }
 
-bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out) {
+bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out,
+               const KnownImage* known) {
   Extent startup, context;
   if (!ReadExtent(fd, file_size, build_hash, &startup)) return false;
   if (!ReadExtent(fd, startup.begin - kWordsBytes, build_hash, &context)) return false;
   Group group;
-  if (!ReadImage(fd, startup, &group.startup) || !ReadImage(fd, context, &group.context))
-    return false;
+  group.startup_is_known = IsKnown(startup, known);
+  bool startup_ok = group.startup_is_known ? MatchImage(fd, startup, *known)
+                                           : ReadImage(fd, startup, &group.startup);
+  if (!startup_ok || !ReadImage(fd, context, &group.context)) return false;
   *out = std::move(group);
   return true;
 }

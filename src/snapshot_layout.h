@@ -61,13 +61,25 @@ class Bytes {
 };
 
 struct Group {
-  Bytes startup;
+  Bytes startup;  // empty when the startup image is the caller's known one
   Bytes context;
+  bool startup_is_known = false;
+};
+
+// An image the process already holds (the built-in one) and the CRC-32 of its bytes.
+struct KnownImage {
+  const uint8_t* data;
+  size_t size;
+  uint32_t crc;
 };
 
 // Reads the group at the end of the open file `fd`, which is `file_size` bytes long. False,
 // with `out` untouched, when the file does not end in a sound group made by `build_hash`.
-bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out);
+// A startup image whose size and CRC word are those of `known` is compared with it instead
+// of being copied and checksummed, which is as strict and spares the copy of the image that
+// every packaged executable carries.
+bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out,
+               const KnownImage* known = nullptr);
 
 }  // namespace snapshot
 }  // namespace kesh

@@ -44,14 +44,14 @@ void StoreWord(Bytes* b, size_t at, uint32_t v) {
 }
 
 // Reads `file` through a real descriptor, as the runtime does.
-bool Read(const Bytes& file, Group* out) {
+bool Read(const Bytes& file, Group* out, const kesh::snapshot::KnownImage* known = nullptr) {
   char path[] = "/tmp/kesh-layout-XXXXXX";
   int fd = mkstemp(path);
   if (fd < 0) ADD_FAILURE() << "mkstemp";
   unlink(path);
   if (!file.empty() && write(fd, file.data(), file.size()) != static_cast<ssize_t>(file.size()))
     ADD_FAILURE() << "write";
-  bool ok = ReadGroup(fd, file.size(), kBuild, out);
+  bool ok = ReadGroup(fd, file.size(), kBuild, out, known);
   close(fd);
   return ok;
 }
@@ -149,6 +149,39 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"group_from_another_build",
                [](Bytes* f) { *f = Concat({kExecutable, MakeGroup(kStartup, kContext, kBuild + 1)}); }},
         Broken{"sound_group_followed_by_bytes", [](Bytes* f) { f->push_back(0); }}));
+
+// A startup image the reader already holds (the built-in one) is compared with it instead of
+// copied; a damaged byte anywhere in it still makes the group absent.
+TEST(Layout, KnownStartupImageIsComparedNotCopied) {
+  Bytes big(200 * 1024 + 3);  // more than one piece of the comparison
+  for (size_t i = 0; i < big.size(); i++) big[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  for (const Bytes* image : std::vector<const Bytes*>{&kStartup, &big}) {
+    SCOPED_TRACE(image->size());
+    kesh::snapshot::KnownImage known{image->data(), image->size(),
+                                     kesh::snapshot::Crc32(image->data(), image->size())};
+    Bytes file = Concat({kExecutable, MakeGroup(*image, kContext)});
+    Group g;
+    ASSERT_TRUE(Read(file, &g, &known));
+    EXPECT_TRUE(g.startup_is_known);
+    EXPECT_EQ(g.startup.size(), 0u);
+    EXPECT_EQ(Of(g.context), kContext);
+    for (size_t back : {size_t{5}, 4 + image->size() / 2, 4 + image->size()}) {
+      Bytes damaged = file;
+      damaged[damaged.size() - back] ^= 0x10;
+      Group d;
+      EXPECT_FALSE(Read(damaged, &d, &known)) << back;
+    }
+  }
+  // Another image of the same size is read and checked as usual.
+  Bytes other = Text("another image bytes");
+  ASSERT_EQ(other.size(), kStartup.size());
+  kesh::snapshot::KnownImage known{kStartup.data(), kStartup.size(),
+                                   kesh::snapshot::Crc32(kStartup.data(), kStartup.size())};
+  Group g;
+  ASSERT_TRUE(Read(Concat({kExecutable, MakeGroup(other, kContext)}), &g, &known));
+  EXPECT_FALSE(g.startup_is_known);
+  EXPECT_EQ(Of(g.startup), other);
+}
 
 TEST(Layout, WordsNameTheImage) {
   kesh::snapshot::Words w = kesh::snapshot::WordsFor(kStartup.data(), kStartup.size(), kBuild);
