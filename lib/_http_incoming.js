@@ -112,6 +112,11 @@ IncomingMessage.prototype._addHeaderLines = function(headers, n) {
 // their first value, any other joins its values with ', '.
 IncomingMessage.prototype._addHeaderLine = function(field, value, dest) {
   field = field.toLowerCase();
+  // The first of its name, the common case.
+  if (dest[field] === undefined) {
+    dest[field] = field === 'set-cookie' ? [value] : value;
+    return;
+  }
   switch (field) {
     case 'set-cookie':
       if (dest[field] !== undefined) {

@@ -247,7 +247,7 @@ OutgoingMessage.prototype._storeHeader = function(firstLine, headers) {
   // next message starts: close instead.
   var statusCode = this.statusCode;
   if ((statusCode === 204 || statusCode === 304) && this.chunkedEncoding === true) {
-    debug(statusCode + ' response should not use chunked encoding, closing connection.');
+    debug('%d response should not use chunked encoding, closing connection.', statusCode);
     this.chunkedEncoding = false;
     this.shouldKeepAlive = false;
   }
@@ -314,28 +314,67 @@ function storeHeaders(self, state, field, value) {
 }
 
 
-function storeHeader(self, state, field, value) {
+// What a header name says about the message, by substring tests in this order.
+var kOtherName = 1, kConnection = 2, kTransferEncoding = 3, kContentLength = 4, kDate = 5,
+    kExpect = 6;
+
+function classifyName(field) {
   checkHeaderName(field);
+  if (connectionExpression.test(field)) return kConnection;
+  if (transferEncodingExpression.test(field)) return kTransferEncoding;
+  if (contentLengthExpression.test(field)) return kContentLength;
+  if (dateExpression.test(field)) return kDate;
+  if (expectExpression.test(field)) return kExpect;
+  return kOtherName;
+}
+
+// The kinds of names seen so far: the same few names come with every message. Bounded, so
+// that arbitrary names cannot make it grow without end.
+var nameKinds = Object.create(null);
+var nameKindCount = 0;
+var kMaxNameKinds = 1000;
+
+function nameKind(field) {
+  var kind = nameKinds[field];
+  if (kind === undefined) {
+    kind = classifyName(field);
+    if (nameKindCount < kMaxNameKinds) {
+      nameKinds[field] = kind;
+      nameKindCount++;
+    }
+  }
+  return kind;
+}
+
+
+function storeHeader(self, state, field, value) {
+  var kind = nameKind(field);
   value = cleanHeaderValue(field, value);
 
   state.messageHeader += field + ': ' + value + CRLF;
 
-  if (connectionExpression.test(field)) {
-    state.sentConnectionHeader = true;
-    if (closeExpression.test(value)) {
-      self._last = true;
-    } else {
-      self.shouldKeepAlive = true;
-    }
-  } else if (transferEncodingExpression.test(field)) {
-    state.sentTransferEncodingHeader = true;
-    if (chunkExpression.test(value)) self.chunkedEncoding = true;
-  } else if (contentLengthExpression.test(field)) {
-    state.sentContentLengthHeader = true;
-  } else if (dateExpression.test(field)) {
-    state.sentDateHeader = true;
-  } else if (expectExpression.test(field)) {
-    state.sentExpect = true;
+  switch (kind) {
+    case kConnection:
+      state.sentConnectionHeader = true;
+      if (closeExpression.test(value)) {
+        self._last = true;
+      } else {
+        self.shouldKeepAlive = true;
+      }
+      break;
+    case kTransferEncoding:
+      state.sentTransferEncodingHeader = true;
+      if (chunkExpression.test(value)) self.chunkedEncoding = true;
+      break;
+    case kContentLength:
+      state.sentContentLengthHeader = true;
+      break;
+    case kDate:
+      state.sentDateHeader = true;
+      break;
+    case kExpect:
+      state.sentExpect = true;
+      break;
   }
 }
 
@@ -443,8 +482,7 @@ OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
   }
 
   if (!this._hasBody) {
-    debug('This type of response MUST NOT have a body. ' +
-          'Ignoring write() calls.');
+    debug('This type of response MUST NOT have a body. Ignoring write() calls.');
     return true;
   }
 
@@ -484,7 +522,7 @@ OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
     ret = this._send(chunk, encoding, callback);
   }
 
-  debug('write ret = ' + ret);
+  debug('write ret = %s', ret);
   return ret;
 };
 
@@ -531,23 +569,25 @@ OutgoingMessage.prototype.end = function(data, encoding, callback) {
   }
 
   if (data && !this._hasBody) {
-    debug('This type of response MUST NOT have a body. ' +
-          'Ignoring data passed to end().');
+    debug('This type of response MUST NOT have a body. Ignoring data passed to end().');
     data = null;
   }
 
+  // Data and the terminating chunk leave together. Without chunks the data is the only
+  // write (joined with the head when that is still unsent).
   var conn = this.connection;
-  var corked = conn && data;
+  var corked = conn && data && this.chunkedEncoding;
   if (corked)
     conn.cork();
 
   var ret;
-  if (data) {
-    this.write(data, encoding);
-  }
-
   if (this.chunkedEncoding) {
+    if (data)
+      this.write(data, encoding);
     ret = this._send('0\r\n' + this._trailer + '\r\n', 'binary', finish);
+  } else if (data && data.length > 0) {
+    // The last write: 'finish' once it is done.
+    ret = this.write(data, encoding, finish);
   } else {
     // Pushes out a head not sent yet.
     ret = this._send('', 'binary', finish);

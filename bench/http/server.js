@@ -1,0 +1,30 @@
+// The runtime's HTTP server of the benchmark: `hello` answers every request with a short text,
+// `json` parses a JSON request body and answers with a small JSON text. Prints its port.
+'use strict';
+var http = require('http');
+
+var mode = process.argv[2] || 'hello';
+var hello = 'hello world\n';
+
+function onHello(req, res) {
+  res.writeHead(200, { 'Content-Type': 'text/plain', 'Content-Length': hello.length });
+  res.end(hello);
+}
+
+function onJson(req, res) {
+  var body = '';
+  req.setEncoding('utf8');
+  req.on('data', function(d) { body += d; });
+  req.on('end', function() {
+    var doc = JSON.parse(body);
+    var answer = JSON.stringify({ ok: true, items: doc.items.length });
+    res.writeHead(200, { 'Content-Type': 'application/json',
+                         'Content-Length': Buffer.byteLength(answer) });
+    res.end(answer);
+  });
+}
+
+var server = http.createServer(mode === 'json' ? onJson : onHello);
+server.listen(0, '127.0.0.1', function() {
+  console.log(server.address().port);
+});
