@@ -9,12 +9,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$here/module-tree.py" "$work" > /dev/null
 # This build's own target.
-target=()
-[ "$(od -An -tx1 -j4 -N1 "$build/kesh" | tr -d ' ')" = 02 ] && target=(--x64)
+target=() arch=x86
+if [ "$(od -An -tx1 -j4 -N1 "$build/kesh" | tr -d ' ')" = 02 ]; then target=(--x64) arch=x64; fi
 
 pack=$(mean_ms 5 "$build/pellis" "${target[@]}" --output "$work/tree-app" "$work/tree/index.js")
 "$build/pellis" "${target[@]}" --output "$work/hello-app" "$here/fixtures/hello.js"
-housing=$(stat -c %s "$build"/dist/v0.12.2/linux-*/housing.exe | head -1)
+housing=$(stat -c %s "$build/dist/v0.12.2/linux-$arch/housing.exe")
 tree_size=$(stat -c %s "$work/tree-app")
 hello_size=$(stat -c %s "$work/hello-app")
 
