@@ -40,7 +40,7 @@ function prelude(process, require, console, Resolver, records, entry) {
     var abs = path.resolve(f);
     var key;
     if (abs.slice(0, rootPrefix.length) === rootPrefix) {
-      key = abs.slice(rootPrefix.length);
+      key = abs.slice(rootPrefix.length) || '.';
     } else if (abs === root) {
       key = '.';
     } else {
@@ -113,8 +113,8 @@ function prelude(process, require, console, Resolver, records, entry) {
     if (typeof request !== 'string' || request === '')
       throw new TypeError('path must be a non-empty string');
     if (request === 'fs') return overlay || (overlay = makeOverlay());
+    if (isBuiltin(request)) return __require(request);
     var filename = resolvePackaged(request, parent);
-    if (filename === request) return __require(request);
     if (!filename) return runtimeModule()._load(request, parent, false);
     return loadPackaged(filename, parent, false);
   }

@@ -168,6 +168,9 @@ TEST_F(Pellis, WarnsAboutRequiresItCannotFollow) {
             "> Warning Use a string literal as argument for 'require', or leave it\n"
             "  as is and specify the resolved file name in 'scripts' option\n"
             "  " + kFixtures + "overlay/main.js:24\n"
+            "> Warning Use a string literal as argument for 'require', or leave it\n"
+            "  as is and specify the resolved file name in 'scripts' option\n"
+            "  " + kFixtures + "overlay/main.js:26\n"
             "> Warning Cannot resolve './not-there'\n"
             "  The file was required from '" + kFixtures + "overlay/main.js'\n");
 }
@@ -385,6 +388,19 @@ TEST_F(Pellis, ConfigGlobsAndPatches) {
   ProcessResult r = Run("app");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "a/one.html=1 a/two.txt=2 b/c=three.html b/four.html=4 false task x,task y patched\n");
+}
+
+// A config may be a module that exports the object.
+TEST_F(Pellis, ConfigModule) {
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js",
+            "console.log(require('fs').readFileSync(__dirname + '/data.txt', 'utf8'));\n");
+  WriteText(project / "data.txt", "from the config module");
+  WriteText(project / "pellis.config.js", "module.exports = { assets: ['data' + '.txt'] };\n");
+  ProcessResult made = Package((project / "main.js").string(), "app",
+                               {"--config", (project / "pellis.config.js").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(Run("app").out, "from the config module\n");
 }
 
 // With nobundle only the input is stored: its requires load from the disk beside the
