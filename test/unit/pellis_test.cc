@@ -390,6 +390,20 @@ TEST_F(Pellis, ConfigGlobsAndPatches) {
   EXPECT_EQ(r.out, "a/one.html=1 a/two.txt=2 b/c=three.html b/four.html=4 false task x,task y patched\n");
 }
 
+// Files above the input's folder keep their place relative to it, next to the executable.
+TEST_F(Pellis, FilesAboveTheInputsFolder) {
+  WriteText(dir_ / "src/app/main.js",
+            "var shared = require('../shared/util');\n"
+            "console.log(shared.name, require('path').relative(__dirname, shared.file));\n");
+  WriteText(dir_ / "src/shared/util.js", "exports.name = 'shared'; exports.file = __filename;\n");
+  fs::create_directories(dir_ / "out/bin");
+  ProcessResult made = RunPellis(Concat(kOwnTarget, {"--output", (dir_ / "out/bin/app").string(),
+                                                     (dir_ / "src/app/main.js").string()}));
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult r = RunIn(dir_ / "elsewhere", (dir_ / "out/bin/app").string(), {});
+  EXPECT_EQ(r.out, "shared ../shared/util.js\n") << r.err;
+}
+
 // A config may be a module that exports the object.
 TEST_F(Pellis, ConfigModule) {
   fs::path project = dir_ / "project";
