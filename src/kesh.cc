@@ -6,6 +6,7 @@
 #include <js/SourceText.h>
 #include <uv.h>
 
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -78,6 +79,18 @@ void DispatchDebugMessages(uv_async_t*) {
   fflush(stderr);
   JSAutoRealm ar(env->cx(), env->global());
   StartDebug(env, false);
+}
+
+// Read buffers and conversion results are blocks of 64 KiB to a few MB that the collector
+// frees in batches. By default the allocator maps the large ones one by one and hands freed
+// memory back to the system, so that every new block costs page faults; kept in the heap,
+// the next blocks reuse memory that is already mapped.
+void TuneAllocator() {
+#ifdef __GLIBC__
+  // The largest threshold the allocator accepts: 16 MB on 32-bit systems, 32 MB on 64-bit.
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(4 * 1024 * 1024 * sizeof(long)));
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
 }
 
 void RaiseDescriptorLimit() {
@@ -286,6 +299,7 @@ int Start(int argc, char** argv) {
     sigaction(SIGUSR1, &sa, nullptr);
   }
   CHECK(argc > 0);
+  TuneAllocator();
   argv = uv_setup_args(argc, argv);
 
   uv_loop_t* loop = uv_default_loop();
