@@ -603,7 +603,12 @@ TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   std::regex entry("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
   for (std::sregex_iterator it(r.out.begin(), r.out.end(), entry), end; it != end; ++it)
     needed.insert((*it)[1]);
-  std::regex allowed("libmozjs-102\\.so\\.0|libstdc\\+\\+\\.so\\.6|libm\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|ld-linux.*");
+  std::regex allowed("libmozjs-102\\.so\\.0|libstdc\\+\\+\\.so\\.6|libm\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|ld-linux.*"
+#ifdef __SANITIZE_ADDRESS__
+                     // A sanitized build links the sanitizers' runtimes into what it makes.
+                     "|libasan\\.so\\.[0-9]+|libubsan\\.so\\.[0-9]+"
+#endif
+  );
   EXPECT_FALSE(needed.empty());
   for (const std::string& lib : needed) EXPECT_TRUE(std::regex_match(lib, allowed)) << lib;
   EXPECT_EQ(Run("hello").out, "hello\n");

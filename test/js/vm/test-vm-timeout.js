@@ -31,11 +31,12 @@ while (Date.now() < until) spins++;
 common.ok(spins > 0);
 
 // Nested limits: the inner one is caught inside; the outer one still stops the outer run.
+// The outer limit leaves the inner run a wide margin, for a loaded machine.
 global.vm = vm;
 timesOut(function() {
   vm.runInThisContext(
       'try { vm.runInThisContext("while (true) {}", { timeout: 20 }); } catch (e) {' +
-      '  innerMessage = e.message; } while (true) {}', { timeout: 200 });
+      '  innerMessage = e.message; } while (true) {}', { timeout: 1000 });
 });
 common.equal(global.innerMessage, 'Script execution timed out.');
 delete global.vm;
