@@ -23,3 +23,6 @@ target_link_libraries(uv_copy PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_LIBS
 # The C peer of the child-process benchmarks.
 add_executable(child_peer ${CMAKE_SOURCE_DIR}/bench/child_peer.c)
 target_link_libraries(child_peer PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_LIBS})
+
+# The C side of the datagram benchmarks.
+add_executable(udp_peer ${CMAKE_SOURCE_DIR}/bench/udp_peer.c)

@@ -8,6 +8,7 @@ var binding = process.binding('udp_wrap');
 var UDP = binding.UDP;
 var SendWrap = binding.SendWrap;
 var UV_UDP_REUSEADDR = process.binding('constants').UV_UDP_REUSEADDR;
+var isIP = process.binding('cares_wrap').isIP;
 
 var BIND_STATE_UNBOUND = 0;
 var BIND_STATE_BINDING = 1;
@@ -100,6 +101,7 @@ function Socket(type, listener) {
   this.type = type;
   this.fd = null;  // kept for old callers
   this._reuseAddr = options && options.reuseAddr;
+  this._lastIP = null;
 
   if (typeof listener === 'function')
     this.on('message', listener);
@@ -275,6 +277,9 @@ Socket.prototype.send = function(buffer, offset, length, port, address, callback
     return;
   }
 
+  if (isOwnAddress(self, address))
+    return self._sendTo(buffer, offset, length, port, address, callback);
+
   self._handle.lookup(address, function(ex, ip) {
     if (ex) {
       if (callback) callback(ex);
@@ -284,6 +289,19 @@ Socket.prototype.send = function(buffer, offset, length, port, address, callback
     }
   });
 };
+
+
+// An address of the socket's own family needs no resolving; the last one is remembered.
+function isOwnAddress(self, address) {
+  if (typeof address !== 'string')
+    return false;
+  if (address === self._lastIP)
+    return true;
+  if (isIP(address) !== (self.type === 'udp6' ? 6 : 4))
+    return false;
+  self._lastIP = address;
+  return true;
+}
 
 
 Socket.prototype._sendTo = function(buffer, offset, length, port, ip, callback) {

@@ -3,6 +3,8 @@
 
 #include <netinet/in.h>
 
+#include <cstring>
+
 #include "binding.h"
 
 namespace kesh {
@@ -16,39 +18,55 @@ const JSClass kConnectClass = MakeWrapperClass("TCPConnectWrap");
 // Large enough for the text of any IPv4 or IPv6 address.
 constexpr size_t kAddressTextSize = 46;
 
+// The dotted text of an IPv4 address; inet_ntop formats it through printf, which every
+// datagram received would pay for. Returns the length.
+size_t FormatIPv4(const in_addr& address, char* out) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&address.s_addr);
+  char* p = out;
+  for (int i = 0; i < 4; i++) {
+    unsigned v = bytes[i];
+    if (i > 0) *p++ = '.';
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
+  }
+  *p = '\0';
+  return static_cast<size_t>(p - out);
+}
+
 }  // namespace
 
 bool AddressToJS(JSContext* cx, const sockaddr* addr, JS::HandleObject info) {
+  Environment* env = Environment::GetCurrent(cx);
   char text[kAddressTextSize] = "";
-  const char* family;
+  size_t length;
+  JSString* family;  // interned: no string is made for it
   int port;
   switch (addr->sa_family) {
     case AF_INET: {
       auto* a4 = reinterpret_cast<const sockaddr_in*>(addr);
-      uv_inet_ntop(AF_INET, &a4->sin_addr, text, sizeof text);
-      family = "IPv4";
+      length = FormatIPv4(a4->sin_addr, text);
+      family = env->ipv4_upper_string().toString();
       port = ntohs(a4->sin_port);
       break;
     }
     case AF_INET6: {
       auto* a6 = reinterpret_cast<const sockaddr_in6*>(addr);
       uv_inet_ntop(AF_INET6, &a6->sin6_addr, text, sizeof text);
-      family = "IPv6";
+      length = strlen(text);
+      family = env->ipv6_upper_string().toString();
       port = ntohs(a6->sin6_port);
       break;
     }
     default:
       return SetStringProperty(cx, info, "address", "");
   }
-  Environment* env = Environment::GetCurrent(cx);
   JS::RootedValue v(cx);
-  JSString* s = JS_NewStringCopyZ(cx, text);
+  JSString* s = JS_NewStringCopyN(cx, text, length);
   if (!s) return false;
   v.setString(s);
   if (!JS_SetPropertyById(cx, info, env->address_string(), v)) return false;
-  s = JS_NewStringCopyZ(cx, family);
-  if (!s) return false;
-  v.setString(s);
+  v.setString(family);
   if (!JS_SetPropertyById(cx, info, env->family_string(), v)) return false;
   v.setInt32(port);
   return JS_SetPropertyById(cx, info, env->port_string(), v);

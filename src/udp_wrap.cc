@@ -101,13 +101,6 @@ class UDPWrap : public HandleWrap {
     return true;
   }
 
-  static bool RecvStop(JSContext*, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);
-    args.rval().setInt32(wrap ? uv_udp_recv_stop(&wrap->handle_) : UV_EBADF);
-    return true;
-  }
-
   // getsockname(out) -> status; fills out with address, family and port.
   static bool GetSockName(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -221,14 +214,13 @@ class UDPWrap : public HandleWrap {
                            const sockaddr* addr, JS::MutableHandleValue bytes,
                            JS::MutableHandleValue sender) {
     JSContext* cx = env->cx();
-    JSObject* buffer;
-    if (nread == 0) {
-      free(buf->base);
-      buffer = Buffer::New(env, size_t{0});
-    } else {
-      char* data = static_cast<char*>(realloc(buf->base, nread));
-      buffer = Buffer::Use(env, data ? data : buf->base, static_cast<uint32_t>(nread));
+    char* data = buf->base;
+    if (nread > 0) {
+      // A failed shrink leaves the block as it was.
+      if (char* shrunk = static_cast<char*>(realloc(data, nread))) data = shrunk;
     }
+    // An empty datagram's block is freed by Use.
+    JSObject* buffer = Buffer::Use(env, data, static_cast<uint32_t>(nread));
     if (!buffer) return false;
     bytes.setObject(*buffer);
     JS::RootedObject rinfo(cx, JS_NewPlainObject(cx));
@@ -262,7 +254,8 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("send", (UDPWrap::Send<sockaddr_in, uv_ip4_addr>), 7, JSPROP_ENUMERATE),
     JS_FN("send6", (UDPWrap::Send<sockaddr_in6, uv_ip6_addr>), 7, JSPROP_ENUMERATE),
     JS_FN("recvStart", UDPWrap::RecvStart, 0, JSPROP_ENUMERATE),
-    JS_FN("recvStop", UDPWrap::RecvStop, 0, JSPROP_ENUMERATE),
+    JS_FN("recvStop", (HandleWrap::StatusMethod<UDPWrap, uv_udp_t, uv_udp_recv_stop>), 0,
+          JSPROP_ENUMERATE),
     JS_FN("getsockname", UDPWrap::GetSockName, 1, JSPROP_ENUMERATE),
     JS_FN("addMembership", UDPWrap::SetMembership<UV_JOIN_GROUP>, 2, JSPROP_ENUMERATE),
     JS_FN("dropMembership", UDPWrap::SetMembership<UV_LEAVE_GROUP>, 2, JSPROP_ENUMERATE),

@@ -43,7 +43,12 @@ var forms = [
   [[0, '127.0.0.1'], '127.0.0.1'],
   [[0, 'localhost'], '127.0.0.1'],
   [[{ port: 0, address: '127.0.0.1' }], '127.0.0.1'],
-  [[{}], '0.0.0.0']
+  [[{}], '0.0.0.0'],
+  // Every loopback address is local, and each writes its digits differently.
+  [[0, '127.100.20.3'], '127.100.20.3'],
+  [[0, '127.255.255.254'], '127.255.255.254'],
+  [[0, '127.9.10.99'], '127.9.10.99'],
+  [[0, '127.0.200.1'], '127.0.200.1']
 ];
 forms.forEach(function(form) {
   var socket = dgram.createSocket('udp4');

@@ -57,6 +57,25 @@ var datagrams = [
   }));
 });
 
+// Without an address (or with an empty one) a datagram goes to this host.
+var here = dgram.createSocket('udp4');
+var missing = [undefined, null, ''];
+var arrived = 0;
+here.on('message', common.mustCall(function(msg) {
+  common.equal(msg.toString(), 'here');
+  if (++arrived === missing.length) here.close();
+}, missing.length));
+here.bind(0, '127.0.0.1', function() {
+  var s = dgram.createSocket('udp4');
+  (function next(i) {
+    if (i === missing.length) return s.close();
+    s.send(new Buffer('here'), 0, 4, here.address().port, missing[i], common.mustCall(function(err) {
+      common.equal(err, null);
+      next(i + 1);
+    }));
+  })(0);
+});
+
 // A string is sent as its UTF-8 bytes.
 var r = dgram.createSocket('udp4', common.mustCall(function(msg) {
   common.equal(msg.toString(), 'h\u00e9llo');
