@@ -112,6 +112,17 @@ dnsServer.start(zone, function(server) {
     query(function(name, cb) { dns.resolve(name, q[0], cb); }, q[2], check('resolve ' + q[0]));
   });
 
+  // A query made in a domain answers in it.
+  var d = require('domain').create();
+  pending++;
+  d.run(function() {
+    dns.resolve4('host.test', common.mustCall(function(err) {
+      common.equal(err, null);
+      common.equal(process.domain, d);
+      done();
+    }));
+  });
+
   // A function in the type place means A records.
   query(dns.resolve, 'host.test', function(err, result) {
     common.equal(err, null);
