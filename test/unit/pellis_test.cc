@@ -60,8 +60,10 @@ class Pellis : public ::testing::Test {
  protected:
   void SetUp() override {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("kesh-pellis-" + std::to_string(getpid()) + "-" + info->name());
+    // Names of parameterized tests hold a '/': one folder per test, so that TearDown removes
+    // all it made.
+    std::string name = std::regex_replace(info->name(), std::regex("/"), "-");
+    dir_ = fs::temp_directory_path() / ("kesh-pellis-" + std::to_string(getpid()) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "elsewhere");
   }

@@ -101,7 +101,7 @@ var tty_wrap = process.binding('tty_wrap');
 var tcpHandle = new TCP();
 tcpHandle.bind('127.0.0.1', 0);
 var pipeHandle = new Pipe(false);
-pipeHandle.bind(path.join(process.env.TEST_TMPDIR || '/tmp', 'kesh-guess-' + process.pid));
+common.equal(pipeHandle.bind(require('../fs/scratch').file('guess.sock')), 0);
 common.equal(tty_wrap.guessHandleType(tcpHandle.fd), 'TCP');
 common.equal(tty_wrap.guessHandleType(pipeHandle.fd), 'PIPE');
 tcpHandle.close();

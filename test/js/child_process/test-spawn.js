@@ -5,7 +5,6 @@ var common = require('../../common');
 var cp = require('child_process');
 var fs = require('fs');
 var net = require('net');
-var path = require('path');
 
 function collect(stream) {
   var text = { value: '' };
@@ -49,12 +48,7 @@ function collect(stream) {
 
 // Ignored, inherited and numbered descriptors.
 (function() {
-  fs.mkdirSync(common.tmpDir);
-  process.on('exit', function() {
-    fs.readdirSync(common.tmpDir).forEach(function(f) { fs.unlinkSync(path.join(common.tmpDir, f)); });
-    fs.rmdirSync(common.tmpDir);
-  });
-  var file = path.join(common.tmpDir, 'out.txt');
+  var file = require('../fs/scratch').file('out.txt');
   var fd = fs.openSync(file, 'w');
   var child = cp.spawn('sh', ['-c', 'echo to-file; echo to-four >&4; read x; echo "[$x]"'], {
     stdio: ['ignore', fd, 'inherit', 'ignore', { fd: fd }]

@@ -2,10 +2,8 @@
 // address, a one-off agent, the socket settings, and the older client interface.
 'use strict';
 var common = require('../../common');
-var fs = require('fs');
 var http = require('http');
 var net = require('net');
-var path = require('path');
 var wire = require('./wire');
 
 var steps = wire.steps();
@@ -27,9 +25,8 @@ var server = http.createServer(function(req, res) {
 
 // A local socket: the request goes over the pipe and closes after its response.
 step(function() {
-  try { fs.mkdirSync(common.tmpDir); } catch (e) {}
-  var socketPath = path.join(common.tmpDir, 'http.sock');
-  try { fs.unlinkSync(socketPath); } catch (e) {}
+  // A fresh directory of this process, removed at exit.
+  var socketPath = require('../fs/scratch').file('http.sock');
   server.listen(socketPath, function() {
     http.get({ socketPath: socketPath, path: '/pipe' }, function(res) {
       collect(res, function(body) {

@@ -3,7 +3,6 @@
 'use strict';
 var common = require('../../common');
 var net = require('net');
-var path = require('path');
 
 function pattern(size, seed) {
   var b = new Buffer(size);
@@ -27,8 +26,9 @@ function checksum(buffers) {
   return (b << 16 | a) >>> 0;
 }
 
-// Closing the server removes the socket file.
-var pipePath = path.join(process.env.TEST_TMPDIR || '/tmp', 'kesh-echo-' + process.pid + '.sock');
+// Closing the server removes the socket file. It lives in a fresh directory: a file left by
+// a killed run under the same process id would make the first listen fail.
+var pipePath = require('../fs/scratch').file('echo.sock');
 
 var transports = [
   { name: 'IPv4', listen: [0, '127.0.0.1'], connect: function(s) { return [s.address().port, '127.0.0.1']; } },

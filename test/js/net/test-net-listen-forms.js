@@ -3,7 +3,6 @@
 'use strict';
 var common = require('../../common');
 var net = require('net');
-var path = require('path');
 var TCP = process.binding('tcp_wrap').TCP;
 
 // Accepts one connection on `server` through `connectArgs`, then closes it.
@@ -19,7 +18,8 @@ function roundTrip(name, server, connectArgs, next) {
   });
 }
 
-var pipePath = path.join(process.env.TEST_TMPDIR || '/tmp', 'kesh-listen-' + process.pid);
+// In a fresh directory, which no killed run under the same process id has left a socket in.
+var pipePath = require('../fs/scratch').file('listen.sock');
 
 var forms = [
   function anyPort(next) {
