@@ -33,6 +33,7 @@ function Walker(options, report) {
   this._nobundle = !!options.nobundle;
   this._report = report;
   this._queue = [];
+  this._coded = new Set();  // paths STORE_CODE has taken, stored or not
   this._isFile = new Map();
   this._packageJsons = [];
   this._transformers = {};
@@ -71,8 +72,8 @@ Walker.prototype._requiredFrom = function(lines, from) {
 };
 
 Walker.prototype[STORE_CODE] = function(file, from) {
-  var record = this.records.get(file);
-  if (record && record.code !== null) return;
+  if (this._coded.has(file)) return;
+  this._coded.add(file);
   if (ADDON.test(file)) {
     this._report.warning(this._requiredFrom(['Cannot include native addon into executable',
                                              'The addon package must be distributed with executable',

@@ -307,10 +307,11 @@ TEST_F(Pellis, GuardedRequiresOnlyWarn) {
   EXPECT_EQ(Run("app").out, "MODULE_NOT_FOUND\n");
 }
 
-// Addons stay on disk: refused with a warning, found beside the executable at run time.
+// Addons stay on disk: refused with one warning, found beside the executable at run time.
 TEST_F(Pellis, AddonsStayBesideTheExecutable) {
   fs::path project = dir_ / "project";
-  WriteText(project / "main.js", "console.log(require('./addons/hello.kesh').hello());\n");
+  WriteText(project / "main.js", "require('./other');\nconsole.log(require('./addons/hello.kesh').hello());\n");
+  WriteText(project / "other.js", "require('./addons/hello.kesh');\n");
   fs::create_directories(project / "addons");
   fs::copy_file(std::string(KESH_TEST_ADDONS) + "/hello.kesh", project / "addons/hello.kesh");
   ProcessResult r = RunPellis(Concat(kOwnTarget, {"--output", (project / "app").string(),
