@@ -81,7 +81,9 @@ function exec(settings, stream) {
   }
   var packed = bundle(settings, report);
   if (packed !== null) {
-    generate.generate(packed, { version: settings.version || process.version,
+    var version = settings.version || process.version;
+    if (version.charAt(0) !== 'v') version = 'v' + version;
+    generate.generate(packed, { version: version,
                                 arch: settings.x64 ? 'x64' : 'x86',
                                 output: output }, report);
   }

@@ -694,6 +694,15 @@ TEST_F(PellisDistribution, HousingOfAnotherSizeIsRefused) {
   ExpectNoOutput();
 }
 
+TEST_F(PellisDistribution, VersionsWithOrWithoutTheirV) {
+  fs::copy_file(fs::path(PELLIS_BINARY).parent_path() / "mksnapshot", dist_ / "maker");
+  for (const char* version : {"v0.12.2", "0.12.2"}) {
+    ProcessResult r = Make(Concat(kOwnTarget, {"--version", version}));
+    EXPECT_EQ(r.status, 0) << version << r.err;
+    EXPECT_EQ(RunIn(dir_ / "elsewhere", (dir_ / "out").string(), {}).out, "1\n");
+  }
+}
+
 TEST_F(PellisDistribution, MissingTargetsNameTheWayOut) {
   ProcessResult x86 = Make(std::string(PELLIS_ARCH) == "x86" ? Args{"--x64"} : Args{});
   EXPECT_EQ(x86.status, 1);
