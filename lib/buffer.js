@@ -378,9 +378,9 @@ function writeString(target, string, offset, length, encoding) {
 }
 
 
-var writeWarned = false;
-var writeMsg = '.write(string, encoding, offset, length) is deprecated.' +
-               ' Use write(string[, offset[, length]][, encoding]) instead.';
+var warnOldWriteOrder = util.deprecate(function() {},
+    '.write(string, encoding, offset, length) is deprecated.' +
+    ' Use write(string[, offset[, length]][, encoding]) instead.');
 Buffer.prototype.write = function(string, offset, length, encoding) {
   // write(string)
   if (offset === undefined) {
@@ -408,15 +408,7 @@ Buffer.prototype.write = function(string, offset, length, encoding) {
 
   // the old order: write(string, encoding, offset, length)
   } else {
-    if (!writeWarned) {
-      if (process.throwDeprecation)
-        throw new Error(writeMsg);
-      else if (process.traceDeprecation)
-        console.trace(writeMsg);
-      else
-        console.error(writeMsg);
-      writeWarned = true;
-    }
+    warnOldWriteOrder();
 
     var swap = encoding;
     encoding = offset;

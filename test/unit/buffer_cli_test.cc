@@ -39,15 +39,24 @@ TEST(BufferEncodings, NoDeprecationSilencesOldNames) {
   EXPECT_EQ(r.err, "");
 }
 
+const char kOldWriteOrder[] =
+    "var b = new Buffer(4); b.fill(0); b.write('ab', 'ascii', 1, 2);"
+    "b.write('cd', 'ascii', 0, 1); console.log(b.toString('hex'))";
+
 TEST(BufferWrite, OldArgumentOrderWarnsOnce) {
-  ProcessResult r = RunKesh(
-      {"-e", "var b = new Buffer(4); b.fill(0); b.write('ab', 'ascii', 1, 2);"
-             "b.write('cd', 'ascii', 0, 1); console.log(b.toString('hex'))"});
+  ProcessResult r = RunKesh({"-e", kOldWriteOrder});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "63616200\n");
   EXPECT_EQ(r.err,
             ".write(string, encoding, offset, length) is deprecated. "
             "Use write(string[, offset[, length]][, encoding]) instead.\n");
+}
+
+TEST(BufferWrite, NoDeprecationSilencesTheOldArgumentOrder) {
+  ProcessResult r = RunKesh({"--no-deprecation", "-e", kOldWriteOrder});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "63616200\n");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
