@@ -60,6 +60,7 @@ class IsolateData {
   V(domain_array)                \
   V(fs_stats_constructor_function) \
   V(gc_info_callback_function)   \
+  V(http_parser_info_function)   \
   V(module_load_list_array)      \
   V(pipe_constructor_template)   \
   V(process_object)              \

@@ -10,6 +10,8 @@
 
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/SourceText.h>
 
 #include <cstring>
 #include <string>
@@ -36,6 +38,56 @@ constexpr size_t kMaxHeaderFieldsCount = 32;
 
 // Inputs up to this size may have bytes that collection moves.
 constexpr size_t kSmallInput = 128;
+
+// The arguments of the script function that makes the message information object from the
+// parts that apply (undefined ones are left out of it) and passes it to the callback:
+// adding the properties one by one from here costs several times as much, and so does a
+// second call into script.
+enum InfoArgument {
+  kInfoCallback,
+  kInfoParser,
+  kInfoHeaders,
+  kInfoUrl,
+  kInfoMethod,
+  kInfoStatusCode,
+  kInfoStatusMessage,
+  kInfoVersionMajor,
+  kInfoVersionMinor,
+  kInfoShouldKeepAlive,
+  kInfoUpgrade,
+  kInfoArgumentCount
+};
+const char* const kInfoArgs[kInfoArgumentCount] = {
+    "callback", "parser", "headers", "url", "method", "statusCode", "statusMessage",
+    "versionMajor", "versionMinor", "shouldKeepAlive", "upgrade"};
+const char kInfoBody[] =
+    "var info;\n"
+    "if (method !== undefined) {\n"
+    "  if (headers === undefined)\n"
+    "    info = { method: method, versionMajor: versionMajor, versionMinor: versionMinor,\n"
+    "             shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
+    "  else\n"
+    "    info = { headers: headers, url: url, method: method, versionMajor: versionMajor,\n"
+    "             versionMinor: versionMinor, shouldKeepAlive: shouldKeepAlive,\n"
+    "             upgrade: upgrade };\n"
+    "} else if (headers === undefined) {\n"
+    "  info = { statusCode: statusCode, statusMessage: statusMessage,\n"
+    "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
+    "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
+    "} else {\n"
+    "  info = { headers: headers, statusCode: statusCode, statusMessage: statusMessage,\n"
+    "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
+    "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
+    "}\n"
+    "return callback.call(parser, info);\n";
+
+JSFunction* CompileInfoFunction(JSContext* cx) {
+  JS::CompileOptions options(cx);
+  options.setFileAndLine("http_parser", 1);
+  JS::RootedObjectVector scope(cx);
+  return JS::CompileFunctionUtf8(cx, scope, options, "onHeadersComplete", kInfoArgumentCount,
+                                 kInfoArgs, kInfoBody, sizeof(kInfoBody) - 1);
+}
 
 // Bytes of a header name, value, URL or status text: a run inside the input buffer, or a
 // copy of its own once it spans two chunks or has to survive the current one.
@@ -366,59 +418,40 @@ class Parser : public BaseObject {
     JS::RootedValue fn(cx);
     if (!GetCallback(kOnHeadersComplete, &fn)) return got_exception_ ? -1 : 0;
 
-    JS::RootedObject info(cx, JS_NewPlainObject(cx));
-    if (!info) return Fail();
-    JS::RootedValue v(cx);
+    JS::RootedValueArray<kInfoArgumentCount> parts(cx);
+    parts[kInfoCallback].set(fn);
+    parts[kInfoParser].setObject(*object());
     if (flushed_) {
       if (!Flush()) return -1;
     } else {
       JSObject* headers = CreateHeaders();
       if (!headers) return Fail();
-      v.setObject(*headers);
-      if (!JS_DefinePropertyById(cx, info, env->headers_string(), v, JSPROP_ENUMERATE))
-        return Fail();
+      parts[kInfoHeaders].setObject(*headers);
       if (parser_.type == HTTP_REQUEST) {
         JSString* url = url_.ToString(cx);
         if (!url) return Fail();
-        v.setString(url);
-        if (!JS_DefinePropertyById(cx, info, env->url_string(), v, JSPROP_ENUMERATE))
-          return Fail();
+        parts[kInfoUrl].setString(url);
       }
     }
     num_fields_ = num_values_ = 0;
     url_.Reset();
 
     if (parser_.type == HTTP_REQUEST) {
-      v.setInt32(parser_.method);
-      if (!JS_DefinePropertyById(cx, info, env->method_string(), v, JSPROP_ENUMERATE))
-        return Fail();
+      parts[kInfoMethod].setInt32(parser_.method);
     } else {
-      v.setInt32(parser_.status_code);
-      if (!JS_DefinePropertyById(cx, info, env->status_code_string(), v, JSPROP_ENUMERATE))
-        return Fail();
+      parts[kInfoStatusCode].setInt32(parser_.status_code);
       JSString* message = status_message_.ToString(cx);
       if (!message) return Fail();
-      v.setString(message);
-      if (!JS_DefinePropertyById(cx, info, env->status_message_string(), v, JSPROP_ENUMERATE))
-        return Fail();
+      parts[kInfoStatusMessage].setString(message);
     }
-    v.setInt32(parser_.http_major);
-    if (!JS_DefinePropertyById(cx, info, env->version_major_string(), v, JSPROP_ENUMERATE))
-      return Fail();
-    v.setInt32(parser_.http_minor);
-    if (!JS_DefinePropertyById(cx, info, env->version_minor_string(), v, JSPROP_ENUMERATE))
-      return Fail();
-    v.setBoolean(http_should_keep_alive(&parser_) != 0);
-    if (!JS_DefinePropertyById(cx, info, env->should_keep_alive_string(), v, JSPROP_ENUMERATE))
-      return Fail();
-    v.setBoolean(parser_.upgrade != 0);
-    if (!JS_DefinePropertyById(cx, info, env->upgrade_string(), v, JSPROP_ENUMERATE))
-      return Fail();
+    parts[kInfoVersionMajor].setInt32(parser_.http_major);
+    parts[kInfoVersionMinor].setInt32(parser_.http_minor);
+    parts[kInfoShouldKeepAlive].setBoolean(http_should_keep_alive(&parser_) != 0);
+    parts[kInfoUpgrade].setBoolean(parser_.upgrade != 0);
 
-    JS::RootedValueArray<1> argv(cx);
-    argv[0].setObject(*info);
+    JS::RootedValue call(cx, JS::ObjectValue(*env->http_parser_info_function()));
     JS::RootedValue rval(cx);
-    if (!Call(fn, argv, &rval)) return -1;
+    if (!JS::Call(cx, JS::UndefinedHandleValue, call, parts, &rval)) return Fail();
     if (close_requested_) return -1;
     // true: the message has no body (a response to HEAD). 2: nor does anything after it
     // belong to HTTP (the response to CONNECT: the tunnel starts right after the head).
@@ -519,6 +552,9 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
   if (!ctor) return false;
   JS::RootedObject methods(cx, MethodTable(cx));
   if (!methods) return false;
+  JSFunction* info = CompileInfoFunction(cx);
+  if (!info) return false;
+  Environment::GetCurrent(cx)->set_http_parser_info_function(JS_GetFunctionObject(info));
   JS::RootedValue v(cx, JS::ObjectValue(*methods));
   return DefineConstant(cx, ctor, "REQUEST", HTTP_REQUEST) &&
          DefineConstant(cx, ctor, "RESPONSE", HTTP_RESPONSE) &&
