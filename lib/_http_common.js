@@ -152,7 +152,9 @@ exports.parsers = parsers;
 // are cut as well.
 function freeParser(parser, req, socket) {
   if (parser) {
+    // A head cut off mid-way must not reach the parser's next connection.
     parser._headers = [];
+    parser._url = '';
     parser.onIncoming = null;
     if (parser.socket)
       parser.socket.parser = null;

@@ -212,6 +212,30 @@ step(function() {
   });
 });
 
+// A connection that leaves in the middle of a long head: what was collected of it does not
+// reach the next connection, which gets the same pooled parser.
+step(function() {
+  var server = http.createServer(common.mustCall(function(req, res) {
+    common.equal(req.url, '/next');
+    common.equal(req.rawHeaders.length, 80);
+    res.end();
+  }));
+  var many = '';
+  for (var i = 0; i < 40; i++) many += 'H' + i + ': v\r\n';
+  wire.listen(server, function(port) {
+    var socket = net.connect(port, '127.0.0.1', function() {
+      socket.end('GET /secret HTTP/1.1\r\n' + many);
+    });
+    socket.on('close', function() {
+      var head = 'GET /next HTTP/1.1\r\nConnection: close\r\n' + many.slice('H0: v\r\n'.length);
+      wire.exchange(port, [head + '\r\n'], function(text) {
+        common.ok(/^HTTP\/1.1 200 OK/.test(text), text);
+        server.close(next);
+      });
+    });
+  });
+});
+
 // Reading is paused while responses back up, and resumed when they drain: a large response
 // to each of many pipelined requests still arrives whole and in order.
 step(function() {
