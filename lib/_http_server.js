@@ -218,6 +218,10 @@ Server.prototype.setTimeout = function(msecs, callback) {
 exports.Server = Server;
 
 
+// Requests of one connection that may wait for their responses before reading stops.
+var kMaxPendingRequests = 64;
+
+
 function connectionListener(socket) {
   var self = this;
   // Requests whose responses are not finished, and responses waiting for the socket.
@@ -360,10 +364,11 @@ function connectionListener(socket) {
   function parserOnIncoming(req, shouldKeepAlive) {
     incoming.push(req);
 
-    // While responses back up, stop reading so that a flood of pipelined requests does not
-    // pile up unanswered.
+    // While responses back up, or too many requests wait for theirs, stop reading so that
+    // a flood of pipelined requests does not pile up unanswered.
     if (!socket._paused) {
-      var needPause = socket._writableState.needDrain;
+      var needPause = socket._writableState.needDrain ||
+                      incoming.length > kMaxPendingRequests;
       if (needPause) {
         socket._paused = true;
         // The parser pauses after execute: the current chunk may hold more.
@@ -388,6 +393,8 @@ function connectionListener(socket) {
       assert(incoming.length === 0 || incoming[0] === req);
 
       incoming.shift();
+      if (incoming.length <= kMaxPendingRequests >> 1 && !socket._writableState.needDrain)
+        socketOnDrain();
 
       // A body nobody reads is read and thrown away, so that the next request can come.
       if (!req._consuming && !req._readableState.resumeScheduled)

@@ -212,6 +212,58 @@ step(function() {
   });
 });
 
+// A flood of pipelined requests to a handler that answers only once the client has sent
+// them all: reading stops while many wait for their responses (without that all 401 would
+// wait at once), and every request is still answered, in order.
+step(function() {
+  var pending = 0, most = 0, count = 0;
+  var held = [];
+  var server = http.createServer(function(req, res) {
+    count++;
+    most = Math.max(most, ++pending);
+    function answer() {
+      pending--;
+      res.end(req.url.slice(1) + ';');
+    }
+    if (held) held.push(answer); else setImmediate(answer);
+  });
+  var chunks = [];
+  for (var i = 0; i < 400; i++) {
+    if (i % 20 === 0) chunks.push('');
+    chunks[chunks.length - 1] += 'GET /' + i + ' HTTP/1.1\r\n\r\n';
+  }
+  chunks.push('GET /end HTTP/1.1\r\nConnection: close\r\n\r\n');
+  wire.listen(server, function(port) {
+    var received = '';
+    var socket = net.connect(port, '127.0.0.1', function() {
+      (function send() {
+        if (!chunks.length) {
+          return setTimeout(function() {
+            var answers = held;
+            held = null;
+            answers.forEach(function(fn) { fn(); });
+          }, 20);
+        }
+        socket.write(chunks.shift());
+        setTimeout(send, 2);
+      })();
+    });
+    socket.setEncoding('binary');
+    socket.on('data', function(d) { received += d; });
+    socket.on('end', function() {
+      common.equal(count, 401);
+      common.ok(most < 300, most + ' requests waited at once');
+      var order = received.match(/\n\w+;\r/g).map(function(m) {
+        return m.slice(1, -2);
+      });
+      common.equal(order.join(), Array.apply(null, Array(400)).map(function(_, i) {
+        return i;
+      }).concat('end').join());
+      server.close(next);
+    });
+  });
+});
+
 // A connection that leaves in the middle of a long head: what was collected of it does not
 // reach the next connection, which gets the same pooled parser.
 step(function() {
