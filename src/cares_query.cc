@@ -84,8 +84,10 @@ bool ArrayValue(JSContext* cx, const JS::RootedValueVector& items, JS::MutableHa
   return true;
 }
 
-// One property of a record object: text when `text` is set, else `number`.
+// One property of a record object: a text or a number.
 struct Field {
+  Field(JS::HandleId name, const char* text) : name(name), text(text), number(0) {}
+  Field(JS::HandleId name, uint32_t number) : name(name), text(nullptr), number(number) {}
   JS::HandleId name;
   const char* text;
   double number;
@@ -193,8 +195,8 @@ int ParseMx(Environment* env, const unsigned char* answer, int length, JS::Mutab
   if (status != ARES_SUCCESS) return status;
   JSContext* cx = env->cx();
   return ListValue(cx, list.get(), [&](const ares_mx_reply* r, JS::MutableHandleValue v) {
-    return RecordValue(cx, {{env->exchange_string(), r->host, 0},
-                            {env->priority_string(), nullptr, static_cast<double>(r->priority)}}, v);
+    return RecordValue(cx, {{env->exchange_string(), r->host},
+                            {env->priority_string(), r->priority}}, v);
   }, out);
 }
 
@@ -231,10 +233,10 @@ int ParseSrv(Environment* env, const unsigned char* answer, int length,
   if (status != ARES_SUCCESS) return status;
   JSContext* cx = env->cx();
   return ListValue(cx, list.get(), [&](const ares_srv_reply* r, JS::MutableHandleValue v) {
-    return RecordValue(cx, {{env->name_string(), r->host, 0},
-                            {env->port_string(), nullptr, static_cast<double>(r->port)},
-                            {env->priority_string(), nullptr, static_cast<double>(r->priority)},
-                            {env->weight_string(), nullptr, static_cast<double>(r->weight)}}, v);
+    return RecordValue(cx, {{env->name_string(), r->host},
+                            {env->port_string(), r->port},
+                            {env->priority_string(), r->priority},
+                            {env->weight_string(), r->weight}}, v);
   }, out);
 }
 
@@ -247,12 +249,12 @@ int ParseNaptr(Environment* env, const unsigned char* answer, int length,
   JSContext* cx = env->cx();
   return ListValue(cx, list.get(), [&](const ares_naptr_reply* r, JS::MutableHandleValue v) {
     return RecordValue(
-        cx, {{env->flags_string(), reinterpret_cast<const char*>(r->flags), 0},
-             {env->service_string(), reinterpret_cast<const char*>(r->service), 0},
-             {env->regexp_string(), reinterpret_cast<const char*>(r->regexp), 0},
-             {env->replacement_string(), r->replacement, 0},
-             {env->order_string(), nullptr, static_cast<double>(r->order)},
-             {env->preference_string(), nullptr, static_cast<double>(r->preference)}}, v);
+        cx, {{env->flags_string(), reinterpret_cast<const char*>(r->flags)},
+             {env->service_string(), reinterpret_cast<const char*>(r->service)},
+             {env->regexp_string(), reinterpret_cast<const char*>(r->regexp)},
+             {env->replacement_string(), r->replacement},
+             {env->order_string(), r->order},
+             {env->preference_string(), r->preference}}, v);
   }, out);
 }
 
@@ -263,13 +265,13 @@ int ParseSoa(Environment* env, const unsigned char* answer, int length,
   AresData<ares_soa_reply> soa(raw);
   if (status != ARES_SUCCESS) return status;
   return Result(RecordValue(env->cx(),
-                            {{env->nsname_string(), soa->nsname, 0},
-                             {env->hostmaster_string(), soa->hostmaster, 0},
-                             {env->serial_string(), nullptr, static_cast<double>(soa->serial)},
-                             {env->refresh_string(), nullptr, static_cast<double>(soa->refresh)},
-                             {env->retry_string(), nullptr, static_cast<double>(soa->retry)},
-                             {env->expire_string(), nullptr, static_cast<double>(soa->expire)},
-                             {env->minttl_string(), nullptr, static_cast<double>(soa->minttl)}},
+                            {{env->nsname_string(), soa->nsname},
+                             {env->hostmaster_string(), soa->hostmaster},
+                             {env->serial_string(), soa->serial},
+                             {env->refresh_string(), soa->refresh},
+                             {env->retry_string(), soa->retry},
+                             {env->expire_string(), soa->expire},
+                             {env->minttl_string(), soa->minttl}},
                             out));
 }
 
@@ -321,7 +323,8 @@ class QueryWrap : public AsyncWrap {
     JS::RootedValue fn(cx), rval(cx);
     if (sending_) {
       finished_ = true;
-      threw_ = status == kScriptFailure || !JS_GetPropertyById(cx, req, env->oncomplete_string(), &fn) ||
+      threw_ = status == kScriptFailure ||
+               !JS_GetPropertyById(cx, req, env->oncomplete_string(), &fn) ||
                !JS::Call(cx, req, fn, args, &rval);
       return;
     }
@@ -408,7 +411,7 @@ class GetHostByAddrWrap : public QueryWrap {
   static int NamesOf(JSContext* cx, const hostent* host, JS::MutableHandleValue out) {
     std::vector<char*> names;
     bool listed = false;
-    for (char* const* p = host->h_aliases; *p; p++) {
+    for (char* const* p = host->h_aliases; p && *p; p++) {
       listed = listed || strcmp(*p, host->h_name) == 0;
       names.push_back(*p);
     }

@@ -52,7 +52,8 @@ class UDPWrap : public HandleWrap {
     UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);
     SockAddr addr;
     int err = wrap ? kParse(address.get(), port, &addr) : UV_EBADF;
-    if (err == 0) err = uv_udp_bind(&wrap->handle_, reinterpret_cast<const sockaddr*>(&addr), flags);
+    if (err == 0)
+      err = uv_udp_bind(&wrap->handle_, reinterpret_cast<const sockaddr*>(&addr), flags);
     args.rval().setInt32(err);
     return true;
   }

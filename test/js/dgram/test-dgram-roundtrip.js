@@ -69,7 +69,8 @@ here.bind(0, '127.0.0.1', function() {
   var s = dgram.createSocket('udp4');
   (function next(i) {
     if (i === missing.length) return s.close();
-    s.send(new Buffer('here'), 0, 4, here.address().port, missing[i], common.mustCall(function(err) {
+    var port = here.address().port;
+    s.send(new Buffer('here'), 0, 4, port, missing[i], common.mustCall(function(err) {
       common.equal(err, null);
       next(i + 1);
     }));
