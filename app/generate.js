@@ -76,8 +76,10 @@ function imageParts(image, reservations) {
 
 // Runs the maker; { startup, context, description } or { error: [lines] }.
 function makeImages(maker, packed, work) {
+  // The maker runs in `work` and is given the packed text by a plain name, which is the name
+  // the prelude's frames carry in stacks.
   var files = {
-    extra: path.join(work, 'packed.js'),
+    extra: path.join(work, 'pellis-prelude.js'),
     startup: path.join(work, 'startup.bin'),
     context: path.join(work, 'context.bin'),
     blob: path.join(work, 'blob.bin'),
@@ -87,9 +89,10 @@ function makeImages(maker, packed, work) {
   var env = {};
   Object.keys(process.env).forEach(function(k) { env[k] = process.env[k]; });
   env.FORCE_COMPILE = '1';
-  var run = spawnSync(maker, ['--extra_code', files.extra, '--raw_file', files.startup,
-                              '--raw_context_file', files.context, '--startup_blob', files.blob,
-                              files.description], { env: env });
+  var run = spawnSync(maker, ['--extra_code', path.basename(files.extra),
+                              '--raw_file', files.startup, '--raw_context_file', files.context,
+                              '--startup_blob', files.blob, files.description],
+                      { env: env, cwd: work });
   if (run.error) return { error: ['Failed to spawn', maker, run.error.message] };
   if (run.status !== 0) {
     var lines = ['The snapshot maker failed' +

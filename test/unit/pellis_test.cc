@@ -217,6 +217,8 @@ TEST_F(Pellis, ErrorsNameThePackagedFile) {
   std::string file = (dir_ / "lib/fail.js").string();
   EXPECT_NE(r.err.find(file + ":2\nthrow new Error('failed in a module');\n"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("Error: failed in a module\n    at " + file + ":2:7"), std::string::npos) << r.err;
+  // The prelude's own frames carry a plain name, not the compiler's temporary folder.
+  EXPECT_NE(r.err.find("\n    at Math.Pellis (pellis-prelude.js:"), std::string::npos) << r.err;
 }
 
 struct FailureCase {
