@@ -166,6 +166,9 @@ Engine::~Engine() {
 
 JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
   JS::RealmOptions ro;
+  // Servers run the same functions for their whole life: collections that throw away compiled
+  // code only make the engine compile it again (measured: half the script time of a TCP reader).
+  ro.creationOptions().setPreserveJitCode(true);
   if (same_compartment_as) ro.creationOptions().setExistingCompartment(same_compartment_as);
   JS::RootedObject global(cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr,
                                                   JS::FireOnNewGlobalHook, ro));
