@@ -6,8 +6,9 @@
  *   child_peer ipc MODE COUNT    start "child_peer echo" on one end of a socket pair and
  *                                send COUNT newline-terminated JSON messages through it:
  *                                MODE "pingpong" waits for each reply before the next
- *                                message, "burst" sends them all while reading the replies;
- *                                print round trips per second
+ *                                message, "burst" sends them all, as many per write as fit
+ *                                in 64 KiB, while reading the replies; print round trips
+ *                                per second
  */
 #include <poll.h>
 #include <stdio.h>
@@ -107,24 +108,28 @@ static int run_ipc(const char* self, const char* mode, long count) {
   close(fds[1]);
   int fd = fds[0];
   int burst = strcmp(mode, "burst") == 0;
-  char message[64];
+  /* Burst: as many messages per write as fit in the buffer; ping-pong: one. */
+  char out[65536];
   long sent = 0, received = 0;
   size_t pending = 0, offset = 0;
   double start = now_s();
   while (received < count) {
-    if (pending == 0 && sent < count && (burst || sent == received)) {
-      pending = (size_t)snprintf(message, sizeof message, "{\"n\":%ld}\n", sent);
+    if (pending == 0) {
       offset = 0;
+      while (sent < count && (burst || sent == received) && pending + 64 <= sizeof out) {
+        pending += (size_t)snprintf(out + pending, 64, "{\"n\":%ld}\n", sent);
+        sent++;
+        if (!burst) break;
+      }
     }
     struct pollfd p = {fd, (short)(POLLIN | (pending ? POLLOUT : 0)), 0};
     if (poll(&p, 1, -1) < 0) die("poll");
     if (p.revents & POLLIN) received += read_replies(fd);
     if (pending && (p.revents & POLLOUT)) {
-      ssize_t w = write(fd, message + offset, pending);
+      ssize_t w = write(fd, out + offset, pending);
       if (w < 0) die("write");
       offset += (size_t)w;
       pending -= (size_t)w;
-      if (pending == 0) sent++;
     }
   }
   double elapsed = now_s() - start;

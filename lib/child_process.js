@@ -308,11 +308,54 @@ function setupChannel(target, channel, syncWrites) {
   channel.buffering = false;
   channel.sockets = { got: {}, send: {} };
 
-  // Whichever end closes the channel, a child's 'close' waits for it once.
-  var closeCounted = false;
-  function countClose() {
-    if (closeCounted) return;
-    closeCounted = true;
+  // Under a burst, messages sent while earlier writes wait in the channel's queue are held
+  // and go out together when it drains: one write request instead of one per message.
+  var held = '';
+  var heldReported = false;  // a write failure of the held text is reported
+  var closed = false;
+  var closeWhenDrained = false;
+
+  function writeText(text, handle, obj, swallowErrors) {
+    var req = new WriteWrap();
+    req.oncomplete = function() {
+      if (obj && obj.postSend) obj.postSend(handle);
+      afterWrite();
+    };
+    var err = syncWrites ? channel.setBlocking(true) : 0;
+    if (!err) err = channel.writeUtf8String(req, text, handle);
+    // A blocking descriptor would also block reads: a read that fills its buffer would wait
+    // in the kernel for more, with the loop stopped.
+    if (syncWrites) channel.setBlocking(false);
+
+    if (err) {
+      if (obj && obj.postSend) obj.postSend(handle);
+      if (!swallowErrors) target.emit('error', errnoException(err, 'write'));
+    }
+    return err;
+  }
+
+  function flushHeld() {
+    if (held === '') return;
+    var text = held;
+    var swallowErrors = !heldReported;
+    held = '';
+    heldReported = false;
+    writeText(text, null, null, swallowErrors);
+  }
+
+  function afterWrite() {
+    if (closed || channel.writeQueueSize !== 0) return;
+    flushHeld();
+    if (closeWhenDrained && channel.writeQueueSize === 0) closeChannel();
+  }
+
+  // Once, whichever end ends the channel; a child's 'close' waits for it.
+  function closeChannel() {
+    if (closed) return;
+    closed = true;
+    held = '';
+    channel.onread = nop;
+    channel.close();
     if (target instanceof ChildProcess) maybeClose(target);
   }
 
@@ -320,27 +363,31 @@ function setupChannel(target, channel, syncWrites) {
     if (pool) {
       jsonBuffer += decoder.write(pool);
 
+      var messages = [];
       var i, start = 0;
       while ((i = jsonBuffer.indexOf('\n', start)) >= 0) {
-        var message = JSON.parse(jsonBuffer.slice(start, i));
+        messages.push(JSON.parse(jsonBuffer.slice(start, i)));
         start = i + 1;
+      }
+      jsonBuffer = jsonBuffer.slice(start);
+      // Set before delivery: a disconnect from a listener waits only for a partial line.
+      this.buffering = jsonBuffer.length !== 0;
+
+      for (i = 0; i < messages.length; i++) {
+        var message = messages[i];
         // A handle travels with the one message that announces it.
         if (message !== null && message.cmd === 'KESH_HANDLE')
           handleMessage(target, message, recvHandle);
         else
           handleMessage(target, message, undefined);
       }
-      jsonBuffer = jsonBuffer.slice(start);
-      this.buffering = jsonBuffer.length !== 0;
     } else {
       this.buffering = false;
       if (target.connected)
         target.disconnect();
       else if (target._channel)
         target._disconnect();  // a disconnect waiting for acknowledgements: none will come
-      channel.onread = nop;
-      channel.close();
-      countClose();
+      closeChannel();
     }
   };
 
@@ -399,7 +446,7 @@ function setupChannel(target, channel, syncWrites) {
       // One handle at a time: the next waits for the receiver's acknowledgement.
       if (this._handleQueue) {
         this._handleQueue.push({ message: message, handle: handle });
-        return channel.writeQueueSize < kChannelHighWater;
+        return channel.writeQueueSize + held.length < kChannelHighWater;
       }
 
       message = { cmd: 'KESH_HANDLE', type: type, msg: message };
@@ -413,25 +460,20 @@ function setupChannel(target, channel, syncWrites) {
     } else if (this._handleQueue && !(message && message.cmd === 'KESH_HANDLE_ACK')) {
       // Keeps messages behind a handle that waits for its acknowledgement.
       this._handleQueue.push({ message: message, handle: null });
-      return channel.writeQueueSize < kChannelHighWater;
+      return channel.writeQueueSize + held.length < kChannelHighWater;
     }
 
-    var req = new WriteWrap();
-    req.oncomplete = obj && obj.postSend ? obj.postSend.bind(null, handle) : nop;
-    var err = syncWrites ? channel.setBlocking(true) : 0;
-    if (!err) err = channel.writeUtf8String(req, JSON.stringify(message) + '\n', handle);
-    // A blocking descriptor would also block reads: a read that fills its buffer would wait
-    // in the kernel for more, with the loop stopped.
-    if (syncWrites) channel.setBlocking(false);
-
-    if (err) {
-      if (obj && obj.postSend) obj.postSend(handle);
-      if (!swallowErrors) this.emit('error', errnoException(err, 'write'));
-    } else if (handle && !this._handleQueue) {
-      this._handleQueue = [];
+    var text = JSON.stringify(message) + '\n';
+    if (!handle && channel.writeQueueSize > 0) {
+      held += text;
+      if (!swallowErrors) heldReported = true;
+    } else {
+      flushHeld();  // what was held goes before a handle
+      var err = writeText(text, handle, obj, swallowErrors);
+      if (!err && handle && !this._handleQueue) this._handleQueue = [];
     }
 
-    return channel.writeQueueSize < kChannelHighWater;
+    return channel.writeQueueSize + held.length < kChannelHighWater;
   };
 
   target.connected = true;
@@ -458,8 +500,14 @@ function setupChannel(target, channel, syncWrites) {
       if (fired) return;
       fired = true;
 
-      channel.close();
-      countClose();
+      // What was sent still goes out; then the channel closes.
+      flushHeld();
+      if (closed || channel.writeQueueSize === 0) {
+        closeChannel();
+      } else {
+        channel.readStop();
+        closeWhenDrained = true;
+      }
       target.emit('disconnect');
     }
 

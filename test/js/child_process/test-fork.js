@@ -103,3 +103,37 @@ var echo = path.join(common.fixturesDir, 'child_process', 'echo.js');
     child.disconnect();
   }));
 })();
+
+// Messages sent right before disconnecting still arrive, however many wait to be written.
+(function() {
+  var child = cp.fork(path.join(common.fixturesDir, 'child_process', 'count-until-disconnect.js'),
+                      [], { silent: true });
+  var out = '';
+  child.stdout.setEncoding('utf8');
+  child.stdout.on('data', function(d) { out += d; });
+  var pad = new Array(100000).join('y');
+  var fits = true;
+  for (var i = 0; i < 50; i++) fits = child.send({ n: i, pad: pad }) && fits;
+  common.equal(fits, false);  // more than the channel takes at once
+  child.disconnect();
+  child.on('disconnect', common.mustCall());
+  child.on('close', common.mustCall(function(code) {
+    common.equal(code, 0);
+    common.equal(out, '50\n');
+  }));
+})();
+
+// A disconnect from a listener after a read that completed a split message takes effect.
+(function() {
+  var script = 'printf \'1\\n{"a"\' >&3; sleep 0.2; printf \':2}\\n\' >&3; read x <&3';
+  var child = cp.spawn('sh', ['-c', script], { stdio: ['ignore', 'inherit', 'inherit', 'ipc'] });
+  var got = [];
+  child.on('message', function(m) {
+    got.push(m);
+    if (m.a === 2) child.disconnect();
+  });
+  child.on('disconnect', common.mustCall(function() {
+    common.deepEqual(got, [1, { a: 2 }]);
+  }));
+  child.on('close', common.mustCall());
+})();
