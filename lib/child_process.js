@@ -12,35 +12,25 @@ var uv = process.binding('uv');
 
 var errnoException = util._errnoException;
 
-// The stream handle classes and the modules over them, loaded with the first asynchronous
-// child or the first stdio entry that may be a handle.
-var net = null;
-var Pipe, TTY, TCP;
-var UDP = null, dgram = null;
+// The handle classes and the modules over them, loaded with the first asynchronous child or
+// the first stdio entry or message that may involve a handle.
+var net = null, dgram = null;
+var Pipe, TTY, TCP, UDP;
 
-function loadStreamBindings() {
+function loadHandleBindings() {
   if (net) return;
   Pipe = process.binding('pipe_wrap').Pipe;
   TTY = process.binding('tty_wrap').TTY;
   TCP = process.binding('tcp_wrap').TCP;
+  UDP = process.binding('udp_wrap').UDP;
   net = require('net');
-}
-
-// Datagram sockets can be passed too, where the runtime has them.
-function loadDatagrams() {
-  if (UDP !== null) return;
-  try {
-    UDP = process.binding('udp_wrap').UDP;
-    dgram = require('dgram');
-  } catch (e) {
-    UDP = undefined;
-  }
+  dgram = require('dgram');
 }
 
 function nop() {}
 
 function createPipe(ipc) {
-  loadStreamBindings();
+  loadHandleBindings();
   return new Pipe(ipc === true);
 }
 
@@ -163,13 +153,12 @@ var handleConversion = {
 
 // The conversion name of a handle that can be sent, or null.
 function handleType(handle) {
-  loadStreamBindings();
-  loadDatagrams();
+  loadHandleBindings();
   if (handle instanceof net.Socket) return 'net.Socket';
   if (handle instanceof net.Server) return 'net.Server';
   if (handle instanceof TCP || handle instanceof Pipe) return 'net.Native';
-  if (UDP && handle instanceof dgram.Socket) return 'dgram.Socket';
-  if (UDP && handle instanceof UDP) return 'dgram.Native';
+  if (handle instanceof dgram.Socket) return 'dgram.Socket';
+  if (handle instanceof UDP) return 'dgram.Native';
   return null;
 }
 
@@ -417,8 +406,7 @@ function setupChannel(target, channel, syncWrites) {
       return;
     }
 
-    loadStreamBindings();
-    if (message.type === 'dgram.Socket') loadDatagrams();
+    loadHandleBindings();
     if (obj.simultaneousAccepts) net._setSimultaneousAccepts(handle);
 
     obj.got.call(this, message, handle, function(handle) {
@@ -603,12 +591,11 @@ function _validateStdio(stdio, sync) {
 
 function getHandleWrapType(handle) {
   if (!handle || typeof handle !== 'object') return false;
-  loadStreamBindings();
-  loadDatagrams();
+  loadHandleBindings();
   if (handle instanceof Pipe) return 'pipe';
   if (handle instanceof TTY) return 'tty';
   if (handle instanceof TCP) return 'tcp';
-  if (UDP && handle instanceof UDP) return 'udp';
+  if (handle instanceof UDP) return 'udp';
   return false;
 }
 
@@ -624,7 +611,7 @@ function stdioHandle(entry) {
 function ChildProcess() {
   EventEmitter.call(this);
 
-  loadStreamBindings();
+  loadHandleBindings();
 
   var self = this;
 

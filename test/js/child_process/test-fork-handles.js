@@ -1,8 +1,9 @@
 // Handles sent over the channel: servers that the child then serves, raw handles, sockets of
-// a server with their count kept by the child, and one handle at a time.
+// a server with their count kept by the child, datagram sockets, and one handle at a time.
 'use strict';
 var common = require('../../common');
 var cp = require('child_process');
+var dgram = require('dgram');
 var net = require('net');
 var path = require('path');
 
@@ -61,9 +62,7 @@ function passSocket() {
   var server = net.createServer(function(socket) {
     child.send('socket', socket);
     common.equal(socket._handle, null);
-    server.close(common.mustCall(function() {
-      child.disconnect();
-    }));
+    server.close(common.mustCall(passDatagrams));
   });
   server.listen(0, '127.0.0.1', function() {
     read(server.address().port, common.mustCall(function(text) {
@@ -72,7 +71,35 @@ function passSocket() {
   });
 }
 
+// A bound datagram socket, and a raw one: once we stop reading, the child gets the datagrams.
+function passDatagrams() {
+  var socket = dgram.createSocket('udp6');
+  socket.bind(0, '::1', function() {
+    var raw = dgram.createSocket('udp4');
+    raw.bind(0, '127.0.0.1', function() {
+      var before = reports.length;
+      child.send('datagrams', socket);
+      child.send('raw datagrams', raw._handle);
+      whenReported(before + 2, function() {
+        common.deepEqual(reports.slice(before), [{ got: 'datagrams', kind: 'datagrams' },
+                                                 { got: 'raw datagrams', kind: 'object' }]);
+        var port = socket.address().port;
+        socket.close();
+        raw.close();
+        child.once('message', common.mustCall(function(m) {
+          common.deepEqual(m, { datagram: 'to the child', type: 'udp6' });
+          child.disconnect();
+        }));
+        var sender = dgram.createSocket('udp6');
+        var data = new Buffer('to the child');
+        sender.send(data, 0, data.length, port, '::1', function() { sender.close(); });
+      });
+    });
+  });
+}
+
 child.on('exit', common.mustCall(function(code) {
   common.equal(code, 0);
-  common.deepEqual(reports[reports.length - 1], { got: 'socket', kind: 'socket' });
+  common.equal(reports.length, 8);
+  common.deepEqual(reports[4], { got: 'socket', kind: 'socket' });
 }));
