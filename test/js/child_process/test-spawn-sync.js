@@ -45,8 +45,9 @@ common.deepEqual(Object.keys(options), ['cwd', 'env', 'encoding']);
 [
   { name: 'missing program', file: 'kesh-no-such-program', args: [],
     error: 'ENOENT', status: null, signal: null, stdout: null },
+  // Limits long enough for a shell on a loaded machine to get as far as its sleep.
   { name: 'time limit', file: 'sh', args: ['-c', 'echo before; exec sleep 10'],
-    options: { timeout: 100 }, error: 'ETIMEDOUT', status: null, signal: 'SIGTERM',
+    options: { timeout: 1000 }, error: 'ETIMEDOUT', status: null, signal: 'SIGTERM',
     stdout: 'before\n' },
   { name: 'own kill signal', file: 'sh', args: ['-c', 'exec sleep 10'],
     options: { timeout: 50, killSignal: 'SIGKILL' }, error: 'ETIMEDOUT', status: null,
@@ -56,7 +57,7 @@ common.deepEqual(Object.keys(options), ['cwd', 'env', 'encoding']);
     options: { maxBuffer: 10 }, error: 'ENOBUFS', status: null, signal: 'SIGTERM' },
   // The child is gone, its child holds the pipe: nothing to signal, the pipes are closed.
   { name: 'grandchild holds the pipe', file: 'sh', args: ['-c', '(sleep 3; echo late) & echo early'],
-    options: { timeout: 300 }, error: 'ETIMEDOUT', status: 0, signal: null, stdout: 'early\n' },
+    options: { timeout: 1000 }, error: 'ETIMEDOUT', status: 0, signal: null, stdout: 'early\n' },
   { name: 'no kill signal', file: 'true', args: [], options: { killSignal: 0 },
     error: 'EINVAL', status: null, signal: null, stdout: null },
   { name: 'ended by a signal', file: 'sh', args: ['-c', 'echo dying; kill -9 $$'],
