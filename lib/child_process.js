@@ -452,7 +452,7 @@ function setupChannel(target, channel, syncWrites) {
     }
 
     var text = JSON.stringify(message) + '\n';
-    if (!handle && channel.writeQueueSize > 0) {
+    if (!handle && !closed && channel.writeQueueSize > 0) {
       held += text;
       if (!swallowErrors) heldReported = true;
     } else {
