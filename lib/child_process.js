@@ -301,13 +301,21 @@ function setupChannel(target, channel, syncWrites) {
   // and go out together when it drains: one write request instead of one per message.
   var held = '';
   var heldReported = false;  // a write failure of the held text is reported
+  var heldCallbacks = [];    // send callbacks of the held messages
   var closed = false;
   var closeWhenDrained = false;
 
-  function writeText(text, handle, obj, swallowErrors) {
+  // Calls each send callback with the write's outcome (null or an error).
+  function settle(callbacks, err) {
+    for (var i = 0; i < callbacks.length; i++) callbacks[i](err);
+  }
+
+  function writeText(text, handle, obj, swallowErrors, callbacks) {
     var req = new WriteWrap();
-    req.oncomplete = function() {
+    req.oncomplete = function(status) {
       if (obj && obj.postSend) obj.postSend(handle);
+      if (callbacks.length)
+        settle(callbacks, status < 0 ? errnoException(status, 'write') : null);
       afterWrite();
     };
     var err = syncWrites ? channel.setBlocking(true) : 0;
@@ -316,9 +324,18 @@ function setupChannel(target, channel, syncWrites) {
     // in the kernel for more, with the loop stopped.
     if (syncWrites) channel.setBlocking(false);
 
+    if (!err && !req.async && callbacks.length) {
+      // Written at once: no completion will come.
+      process.nextTick(function() { settle(callbacks, null); });
+    }
     if (err) {
       if (obj && obj.postSend) obj.postSend(handle);
-      if (!swallowErrors) target.emit('error', errnoException(err, 'write'));
+      var error = errnoException(err, 'write');
+      if (callbacks.length) {
+        process.nextTick(function() { settle(callbacks, error); });
+      } else if (!swallowErrors) {
+        target.emit('error', error);
+      }
     }
     return err;
   }
@@ -327,9 +344,11 @@ function setupChannel(target, channel, syncWrites) {
     if (held === '') return;
     var text = held;
     var swallowErrors = !heldReported;
+    var callbacks = heldCallbacks;
     held = '';
     heldReported = false;
-    writeText(text, null, null, swallowErrors);
+    heldCallbacks = [];
+    writeText(text, null, null, swallowErrors, callbacks);
   }
 
   function afterWrite() {
@@ -343,6 +362,11 @@ function setupChannel(target, channel, syncWrites) {
     if (closed) return;
     closed = true;
     held = '';
+    if (heldCallbacks.length) {
+      var dropped = heldCallbacks;
+      heldCallbacks = [];
+      process.nextTick(function() { settle(dropped, new Error('channel closed')); });
+    }
     channel.onread = nop;
     channel.close();
     if (target instanceof ChildProcess) maybeClose(target);
@@ -386,7 +410,7 @@ function setupChannel(target, channel, syncWrites) {
       target._handleQueue = null;
       if (queue) {
         queue.forEach(function(args) {
-          target._send(args.message, args.handle, false);
+          target._send(args.message, args.handle, false, args.callback);
         });
       }
 
@@ -414,14 +438,27 @@ function setupChannel(target, channel, syncWrites) {
     });
   });
 
-  target.send = function(message, handle) {
-    if (!this.connected)
-      this.emit('error', new Error('channel closed'));
-    else
-      return this._send(message, handle, false);
+  // send(message, [handle], [callback]): the callback runs once the message is written, with
+  // null or the error; without one, errors are emitted as 'error'.
+  target.send = function(message, handle, callback) {
+    if (typeof handle === 'function') {
+      callback = handle;
+      handle = undefined;
+    }
+    if (callback !== undefined && typeof callback !== 'function')
+      throw new TypeError('callback must be a function');
+    if (!this.connected) {
+      var error = new Error('channel closed');
+      if (callback)
+        process.nextTick(function() { callback(error); });
+      else
+        this.emit('error', error);
+      return false;
+    }
+    return this._send(message, handle, false, callback);
   };
 
-  target._send = function(message, handle, swallowErrors) {
+  target._send = function(message, handle, swallowErrors, callback) {
     if (message === undefined)
       throw new TypeError('message cannot be undefined');
 
@@ -433,7 +470,7 @@ function setupChannel(target, channel, syncWrites) {
 
       // One handle at a time: the next waits for the receiver's acknowledgement.
       if (this._handleQueue) {
-        this._handleQueue.push({ message: message, handle: handle });
+        this._handleQueue.push({ message: message, handle: handle, callback: callback });
         return channel.writeQueueSize + held.length < kChannelHighWater;
       }
 
@@ -447,7 +484,7 @@ function setupChannel(target, channel, syncWrites) {
       if (obj.simultaneousAccepts) net._setSimultaneousAccepts(handle);
     } else if (this._handleQueue && !(message && message.cmd === 'KESH_HANDLE_ACK')) {
       // Keeps messages behind a handle that waits for its acknowledgement.
-      this._handleQueue.push({ message: message, handle: null });
+      this._handleQueue.push({ message: message, handle: null, callback: callback });
       return channel.writeQueueSize + held.length < kChannelHighWater;
     }
 
@@ -455,9 +492,10 @@ function setupChannel(target, channel, syncWrites) {
     if (!handle && !closed && channel.writeQueueSize > 0) {
       held += text;
       if (!swallowErrors) heldReported = true;
+      if (callback) heldCallbacks.push(callback);
     } else {
       flushHeld();  // what was held goes before a handle
-      var err = writeText(text, handle, obj, swallowErrors);
+      var err = writeText(text, handle, obj, swallowErrors, callback ? [callback] : []);
       if (!err && handle && !this._handleQueue) this._handleQueue = [];
     }
 
