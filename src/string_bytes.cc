@@ -578,10 +578,23 @@ size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleVal
     if (chars_written) *chars_written = static_cast<int>(written);
     return written;
   }
+  // The engine's encoder replaces lone surrogates (one-byte strings have none), and walks a
+  // string made by concatenation without flattening it, which costs far more than encoding.
+  if (enc == UTF8 && value.isString() &&
+      (runtime().replace_invalid_utf8 || JS::StringHasLatin1Chars(value.toString()))) {
+    auto result = JS_EncodeStringToUTF8BufferPartial(cx, value.toString(),
+                                                     mozilla::Span<char>(buf, buflen));
+    if (result.isSome()) {
+      read = mozilla::Get<0>(*result);
+      written = mozilla::Get<1>(*result);
+      if (chars_written) *chars_written = static_cast<int>(read);
+      return written;
+    }
+    // Out of memory for the walk: a flat string needs none.
+  }
   JSLinearString* str = Flatten(cx, value);
   if (!str) return 0;
   if (enc == UTF8 && (runtime().replace_invalid_utf8 || JS::LinearStringHasLatin1Chars(str))) {
-    // The engine's encoder replaces lone surrogates (one-byte strings have none).
     auto result = JS_EncodeStringToUTF8BufferPartial(cx, JS_FORGET_STRING_LINEARNESS(str),
                                                      mozilla::Span<char>(buf, buflen));
     CHECK(result.isSome());  // a flat string needs no allocation
