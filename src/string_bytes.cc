@@ -7,6 +7,7 @@
 #include <js/String.h>
 #include <mozilla/Span.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -591,6 +592,18 @@ size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleVal
       return written;
     }
     // Out of memory for the walk: a flat string needs none.
+  }
+  if ((enc == BINARY || enc == ASCII) && value.isString() &&
+      JS::StringHasLatin1Chars(value.toString())) {
+    // ASCII text has the same bytes in UTF-8, which the engine writes without flattening.
+    // Anything else takes the flat path below, which writes the buffer afresh.
+    size_t want = std::min(buflen, JS_GetStringLength(value.toString()));
+    auto result = JS_EncodeStringToUTF8BufferPartial(cx, value.toString(),
+                                                     mozilla::Span<char>(buf, want));
+    if (result.isSome() && mozilla::Get<0>(*result) == want && mozilla::Get<1>(*result) == want) {
+      if (chars_written) *chars_written = static_cast<int>(want);
+      return want;
+    }
   }
   JSLinearString* str = Flatten(cx, value);
   if (!str) return 0;

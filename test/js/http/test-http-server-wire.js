@@ -115,6 +115,13 @@ var responses = [
     },
     response: 'HTTP/1.1 200 OK\r\nDate: X\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n' +
               '2\r\n\xff\x00\r\n2\r\nhi\r\n2\r\n\xc3\xa9\r\n0\r\n\r\n' },
+  { name: 'a head sent alone keeps one byte per character',
+    request: 'GET / HTTP/1.1\r\n' + close + '\r\n',
+    handle: function(req, res) {
+      res.writeHead(200, { 'X-Latin': 'caf\u00e9', 'Content-Length': 0 });
+      res.end();
+    },
+    response: 'HTTP/1.1 200 OK\r\nX-Latin: caf\xe9\r\nContent-Length: 0\r\nDate: X\r\nConnection: close\r\n\r\n' },
   { name: 'utf-16 text is framed as bytes, the head stays ASCII',
     request: 'GET / HTTP/1.1\r\n' + close + '\r\n',
     handle: function(req, res) { res.end('ab', 'utf16le'); },
