@@ -25,33 +25,33 @@ function detect(source, filename) {
   return result;
 }
 
-function literalName(node) {
-  if (!node) return null;
-  if (node.type === 'Literal' && typeof node.value === 'string') return node.value;
-  if (node.type === 'TemplateLiteral' && node.expressions.length === 0)
-    return node.quasis[0].cooked;
+function literalName(syntax) {
+  if (!syntax) return null;
+  if (syntax.type === 'Literal' && typeof syntax.value === 'string') return syntax.value;
+  if (syntax.type === 'TemplateLiteral' && syntax.expressions.length === 0)
+    return syntax.quasis[0].cooked;
   return null;
 }
 
-function isRequireCall(node) {
-  return node.type === 'CallExpression' && node.callee.type === 'Identifier' &&
-         node.callee.name === 'require';
+function isRequireCall(syntax) {
+  return syntax.type === 'CallExpression' && syntax.callee.type === 'Identifier' &&
+         syntax.callee.name === 'require';
 }
 
-function visit(node, tries, result) {
-  if (isRequireCall(node)) {
-    var name = literalName(node.arguments[0]);
-    var line = node.loc.start.line;
+function visit(syntax, tries, result) {
+  if (isRequireCall(syntax)) {
+    var name = literalName(syntax.arguments[0]);
+    var line = syntax.loc.start.line;
     if (name !== null)
       result.requires.push({ name: name, line: line, guarded: tries > 0 });
     else
       result.dynamic.push({ line: line });
   }
-  for (var key in node) {
+  for (var key in syntax) {
     if (key === 'loc') continue;
-    var child = node[key];
+    var child = syntax[key];
     if (!child || typeof child !== 'object') continue;
-    var inner = node.type === 'TryStatement' && key === 'block' ? tries + 1 : tries;
+    var inner = syntax.type === 'TryStatement' && key === 'block' ? tries + 1 : tries;
     if (Array.isArray(child)) {
       for (var i = 0; i < child.length; i++) {
         if (child[i] && typeof child[i] === 'object') visit(child[i], inner, result);

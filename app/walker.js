@@ -13,7 +13,7 @@ var STORE_CONTENT = 'step_STORE_CONTENT';
 var STORE_LINKS = 'step_STORE_LINKS';
 var STORE_STAT = 'step_STORE_STAT';
 
-var ADDON = /\.(kesh|node)$/;
+var ADDON = /\.kesh$/;
 var BUILTINS = process.binding('natives');
 
 function Record() {

@@ -25,6 +25,9 @@ namespace cares_wrap {
 
 namespace {
 
+// The resolver library's server list entry.
+using ServerEntry = struct ares_addr_node;
+
 // Large enough for the text of any IPv4 or IPv6 address.
 constexpr size_t kAddressTextSize = 46;
 
@@ -453,16 +456,16 @@ bool GetHostByAddr(JSContext* cx, unsigned argc, JS::Value* vp) {
 // getServers() -> array of address texts
 bool GetServers(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  ares_addr_node* raw = nullptr;
+  ServerEntry* raw = nullptr;
   int status = ares_get_servers(ChannelOf(Environment::GetCurrent(cx)), &raw);
-  AresData<ares_addr_node> servers(raw);
+  AresData<ServerEntry> servers(raw);
   if (status != ARES_SUCCESS) {
     JS_ReportOutOfMemory(cx);
     return false;
   }
   JS::RootedValueVector items(cx);
   JS::RootedValue v(cx);
-  for (const ares_addr_node* s = servers.get(); s; s = s->next) {
+  for (const ServerEntry* s = servers.get(); s; s = s->next) {
     char text[kAddressTextSize];
     uv_inet_ntop(s->family, &s->addr, text, sizeof text);
     if (!TextValue(cx, text, &v) || !items.append(v)) return false;
@@ -472,7 +475,7 @@ bool GetServers(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // The [family, address] pair at `index` of `list` as a c-ares server; false when script threw.
 // `*valid` is false when the address does not parse.
-bool ServerAt(JSContext* cx, JS::HandleObject list, uint32_t index, ares_addr_node* node,
+bool ServerAt(JSContext* cx, JS::HandleObject list, uint32_t index, ServerEntry* entry,
               bool* valid) {
   JS::RootedValue pair(cx), family(cx), address(cx);
   if (!JS_GetElement(cx, list, index, &pair)) return false;
@@ -486,8 +489,8 @@ bool ServerAt(JSContext* cx, JS::HandleObject list, uint32_t index, ares_addr_no
   CHECK(address.isString());
   Utf8Value text(cx, address);
   if (!text.ok()) return false;
-  node->family = family.toInt32() == 4 ? AF_INET : AF_INET6;
-  *valid = uv_inet_pton(node->family, text.get(), &node->addr) == 0;
+  entry->family = family.toInt32() == 4 ? AF_INET : AF_INET6;
+  *valid = uv_inet_pton(entry->family, text.get(), &entry->addr) == 0;
   return true;
 }
 
@@ -503,17 +506,17 @@ bool SetServers(JSContext* cx, unsigned argc, JS::Value* vp) {
   uint32_t count = 0;
   if (!JS::GetArrayLength(cx, list, &count)) return false;
 
-  std::vector<ares_addr_node> nodes(count);
+  std::vector<ServerEntry> entries(count);
   for (uint32_t i = 0; i < count; i++) {
     bool valid = false;
-    if (!ServerAt(cx, list, i, &nodes[i], &valid)) return false;
+    if (!ServerAt(cx, list, i, &entries[i], &valid)) return false;
     if (!valid) {
       args.rval().setInt32(ARES_EBADSTR);
       return true;
     }
-    nodes[i].next = i + 1 < count ? &nodes[i + 1] : nullptr;
+    entries[i].next = i + 1 < count ? &entries[i + 1] : nullptr;
   }
-  args.rval().setInt32(ares_set_servers(channel, count ? nodes.data() : nullptr));
+  args.rval().setInt32(ares_set_servers(channel, count ? entries.data() : nullptr));
   return true;
 }
 

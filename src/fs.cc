@@ -72,12 +72,12 @@ bool HasType(const JS::Value& v, ArgType type) {
 }
 
 // Every count check comes before every type check; each failure is a TypeError.
-bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Arg> specs) {
+bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Arg> expected) {
   unsigned i = 0;
-  for (const Arg& a : specs)
+  for (const Arg& a : expected)
     if (args.length() <= i++) return ThrowTypeError(cx, a.missing);
   i = 0;
-  for (const Arg& a : specs)
+  for (const Arg& a : expected)
     if (!HasType(args[i++], a.type)) return ThrowTypeError(cx, a.wrong);
   return true;
 }

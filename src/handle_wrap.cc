@@ -8,9 +8,9 @@ namespace kesh {
 
 HandleWrap::HandleWrap(Environment* env, JS::HandleObject object, uv_handle_t* handle,
                        ProviderType provider, AsyncWrap* parent)
-    : AsyncWrap(env, object, provider, parent), list_node_(this), handle_(handle) {
+    : AsyncWrap(env, object, provider, parent), list_entry_(this), handle_(handle) {
   handle_->data = this;
-  env->handle_wrap_queue()->PushBack(&list_node_);
+  env->handle_wrap_queue()->PushBack(&list_entry_);
 }
 
 HandleWrap::~HandleWrap() { CHECK(IsWeak()); }

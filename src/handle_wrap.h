@@ -28,7 +28,7 @@ class HandleWrap : public AsyncWrap {
   // The caller runs the loop until the environment's handle list is empty.
   static void CloseAll(Environment* env);
 
-  ListNode<HandleWrap>* list_node() { return &list_node_; }
+  ListNode<HandleWrap>* list_entry() { return &list_entry_; }
 
   // A prototype method that makes one libuv call on the open handle (of libuv type H) of a W
   // and returns its status; UV_EBADF once closing has started.
@@ -64,7 +64,7 @@ class HandleWrap : public AsyncWrap {
   enum Flags : unsigned { kUnref = 1, kCloseCallback = 2, kClosingAtExit = 4 };
   static void OnClose(uv_handle_t* handle);
 
-  ListNode<HandleWrap> list_node_;
+  ListNode<HandleWrap> list_entry_;
   unsigned flags_ = 0;
   uv_handle_t* handle_;
 };

@@ -18,7 +18,7 @@ class ListNode {
     next_->prev_ = prev_;
     prev_ = next_ = this;
   }
-  // Inserts this node before `where` (at the end when `where` is a list head).
+  // Inserts this entry before `where` (at the end when `where` is a list head).
   void InsertBefore(ListNode* where) {
     Remove();
     prev_ = where->prev_;
@@ -38,7 +38,7 @@ class ListNode {
 template <typename T>
 class List {
  public:
-  void PushBack(ListNode<T>* node) { node->InsertBefore(&head_); }
+  void PushBack(ListNode<T>* entry) { entry->InsertBefore(&head_); }
   bool IsEmpty() const { return head_.IsEmpty(); }
 
   // Calls fn for every owner in order; fn may unlink the item it is given.

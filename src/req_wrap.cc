@@ -16,9 +16,9 @@ void AttachActiveDomain(Environment* env, JS::HandleObject object) {
 }
 
 ReqWrapBase::ReqWrapBase(Environment* env, JS::HandleObject object, ProviderType provider)
-    : AsyncWrap(env, object, provider), list_node_(this) {
+    : AsyncWrap(env, object, provider), list_entry_(this) {
   AttachActiveDomain(env, object);
-  env->req_wrap_queue()->PushBack(&list_node_);
+  env->req_wrap_queue()->PushBack(&list_entry_);
 }
 
 bool GetActiveRequests(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -16,14 +16,14 @@ void AttachActiveDomain(Environment* env, JS::HandleObject object);
 
 class ReqWrapBase : public AsyncWrap {
  public:
-  ListNode<ReqWrapBase>* list_node() { return &list_node_; }
+  ListNode<ReqWrapBase>* list_entry() { return &list_entry_; }
 
  protected:
   // Attaches the active domain to the request object when domains are in use.
   ReqWrapBase(Environment* env, JS::HandleObject object, ProviderType provider);
 
  private:
-  ListNode<ReqWrapBase> list_node_;
+  ListNode<ReqWrapBase> list_entry_;
 };
 
 // T is a libuv request type. The request's `data` points back here from Dispatched on.
