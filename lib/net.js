@@ -119,10 +119,9 @@ function Socket(options) {
   } else if (!util.isUndefined(options.fd)) {
     this._handle = createHandle(options.fd);
     this._handle.open(options.fd);
-    // Standard output and error on a pipe write synchronously, so that nothing written
-    // before the process ends is lost and output keeps its order.
-    if ((options.fd === 1 || options.fd === 2) &&
-        (this._handle instanceof Pipe)) {
+    // Standard output and error on a pipe or a socket write synchronously, so that nothing
+    // written before the process ends is lost and output keeps its order.
+    if (options.fd === 1 || options.fd === 2) {
       var err = this._handle.setBlocking(true);
       if (err)
         throw errnoException(err, 'setBlocking');

@@ -208,6 +208,7 @@ const JSFunctionSpec TCPWrap::kMethods[] = {
     JS_FN("getpeername", TCPWrap::GetNameImpl<uv_tcp_getpeername>, 1, JSPROP_ENUMERATE),
     JS_FN("setNoDelay", TCPWrap::SetNoDelay, 1, JSPROP_ENUMERATE),
     JS_FN("setKeepAlive", TCPWrap::SetKeepAlive, 2, JSPROP_ENUMERATE),
+    JS_FN("setBlocking", StreamWrap::SetBlocking, 1, JSPROP_ENUMERATE),
     JS_FS_END};
 
 bool TCPWrap::Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue,

@@ -1,11 +1,14 @@
-// Standard output and error as a pipe, a file and a terminal: everything a script wrote
+// Standard output and error as a pipe, a file, a terminal and a TCP socket: everything a script wrote
 // before it ended arrives, however it ended; terminal input in raw mode.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,7 +19,7 @@
 
 namespace {
 
-enum class Sink { kPipe, kFile, kTerminal };
+enum class Sink { kPipe, kFile, kTerminal, kSocket };
 
 struct Outcome {
   int status = -1;
@@ -54,6 +57,29 @@ std::string Drain(int fd) {
   }
 }
 
+// A connected pair of TCP sockets on the loopback interface: [reader, writer], with small
+// kernel buffers so that a writer that does not wait would still have data queued at exit.
+void LoopbackConnection(int fds[2]) {
+  const int kSmall = 4096;
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &kSmall, sizeof kSmall);
+  sockaddr_in addr = {};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      listen(listener, 1) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    std::abort();
+  fds[1] = socket(AF_INET, SOCK_STREAM, 0);
+  setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &kSmall, sizeof kSmall);
+  if (fds[1] < 0 || connect(fds[1], reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
+    std::abort();
+  fds[0] = accept(listener, nullptr, nullptr);
+  if (fds[0] < 0) std::abort();
+  close(listener);
+}
+
 // Runs kesh with both stdout and stderr going to `sink`; stdin is /dev/null except for a
 // terminal, where all three are the terminal.
 Outcome RunTo(Sink sink, const std::vector<std::string>& args) {
@@ -71,6 +97,8 @@ Outcome RunTo(Sink sink, const std::vector<std::string>& args) {
   char path[] = "/tmp/kesh-stdio-XXXXXX";
   if (sink == Sink::kPipe) {
     if (pipe(fds) != 0) std::abort();
+  } else if (sink == Sink::kSocket) {
+    LoopbackConnection(fds);
   } else {
     fds[1] = mkstemp(path);
     if (fds[1] < 0) std::abort();
@@ -84,7 +112,7 @@ Outcome RunTo(Sink sink, const std::vector<std::string>& args) {
     ExecKesh(args);
   }
   close(fds[1]);
-  if (sink == Sink::kPipe) {
+  if (sink != Sink::kFile) {
     run.out = Drain(fds[0]);
     close(fds[0]);
     run.status = Wait(pid);
@@ -99,7 +127,13 @@ Outcome RunTo(Sink sink, const std::vector<std::string>& args) {
 }
 
 const char* SinkName(Sink s) {
-  return s == Sink::kPipe ? "pipe" : s == Sink::kFile ? "file" : "terminal";
+  switch (s) {
+    case Sink::kPipe: return "pipe";
+    case Sink::kFile: return "file";
+    case Sink::kTerminal: return "terminal";
+    case Sink::kSocket: return "socket";
+  }
+  return "";
 }
 
 // 8 MiB in 64 KiB writes of one letter each, then a marker, then the ending under test.
@@ -141,7 +175,8 @@ TEST_P(Completeness, EveryByteWrittenBeforeTheEndArrives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Stdio, Completeness,
-                         ::testing::Values(Sink::kPipe, Sink::kFile, Sink::kTerminal),
+                         ::testing::Values(Sink::kPipe, Sink::kFile, Sink::kTerminal,
+                                           Sink::kSocket),
                          [](const ::testing::TestParamInfo<Sink>& info) {
                            return std::string(SinkName(info.param));
                          });
