@@ -91,9 +91,10 @@ common.equal(err.code, 'EBADF');
 common.equal(err.syscall, 'uv_pipe_open');
 bad.close();
 
-// Handles of classes that have no such methods.
+// Handles of classes that have no such methods. (TCP handles can block: standard output on
+// a socket writes at once.)
 common.equal(typeof Pipe.prototype.writev, 'undefined');
-common.equal(typeof TCP.prototype.setBlocking, 'undefined');
+common.equal(typeof TCP.prototype.setBlocking, 'function');
 common.equal(typeof Pipe.prototype.setSimultaneousAccepts, 'undefined');
 
 // What kind of handle a descriptor is.
