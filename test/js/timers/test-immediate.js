@@ -13,7 +13,10 @@ setImmediate(function() { order.push('b'); });
 // clock by tens of milliseconds on a loaded machine, so the wait watches that clock.
 var Timer = process.binding('timer_wrap').Timer;
 setImmediate(function() {
-  setImmediate(function() { order.push('after poll'); });
+  setImmediate(function() {
+    order.push('after poll');
+    setTimeout(common.mustCall(afterLastImmediate), 1);
+  });
   setTimeout(function() { order.push('timer'); }, 1);
   var start = Timer.now();
   while (Timer.now() - start < 2);
@@ -23,14 +26,15 @@ var cleared = setImmediate(common.mustCall(function() {}, 0));
 clearImmediate(cleared);
 clearImmediate(cleared);
 
-// Clearing the last pending immediate turns the loop callback off.
-setTimeout(function() {
+// Once the last immediate has run the loop callback is off; clearing the last pending
+// immediate turns it off too.
+function afterLastImmediate() {
   common.equal(process._needImmediateCallback, false);
   var only = setImmediate(common.mustCall(function() {}, 0));
   common.equal(process._needImmediateCallback, true);
   clearImmediate(only);
   common.equal(process._needImmediateCallback, false);
-}, 100);
+}
 
 process.on('exit', function(code) {
   if (code === 0) common.deepEqual(order, ['a', 'b', 'timer', 'c', 'after poll']);
