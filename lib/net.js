@@ -1065,8 +1065,12 @@ Server.prototype.listen = function() {
     listenAfterLookup(port, arguments[1], backlog);
   }
 
+  // close() before the lookup answers cancels the listen.
   function listenAfterLookup(port, address, backlog, exclusive) {
+    var pending = self._pendingListen = {};
     lookup().lookup(address, function(err, ip, addressType) {
+      if (self._pendingListen !== pending) return;
+      self._pendingListen = null;
       if (err) {
         self.emit('error', err);
       } else {
@@ -1159,8 +1163,11 @@ Server.prototype.close = function(cb) {
     self._emitCloseIfDrained();
   }
 
+  var starting = !!this._pendingListen;
+  this._pendingListen = null;
+
   if (util.isFunction(cb)) {
-    if (!this._handle) {
+    if (!this._handle && !starting) {
       this.once('close', function() {
         cb(new Error('Not running'));
       });
