@@ -415,7 +415,9 @@ bool DebugProcess(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-bool DebugPause(JSContext*, unsigned argc, JS::Value* vp) {
+// For requests the engine has nothing to act on: a debug break without a debugger agent, the
+// idle state of a CPU profiler it does not have.
+bool NothingToDo(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgsFromVp(argc, vp).rval().setUndefined();
   return true;
 }
@@ -501,9 +503,7 @@ bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
                          0, JSPROP_ENUMERATE))
     return false;
   JS::RootedObject process(cx, env->process_object());
-  bool deleted = false;
   if (!JS_DeleteProperty(cx, process, "_setupNextTick")) return false;
-  (void)deleted;
   // The shared counters live natively; script indexes this array instead of its own object.
   args.rval().setObject(*info);
   return true;
@@ -544,8 +544,8 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp);
 
 const JSFunctionSpec kProcessMethods[] = {
-    JS_FN("_startProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
-    JS_FN("_stopProfilerIdleNotifier", DebugPause, 0, JSPROP_ENUMERATE),
+    JS_FN("_startProfilerIdleNotifier", NothingToDo, 0, JSPROP_ENUMERATE),
+    JS_FN("_stopProfilerIdleNotifier", NothingToDo, 0, JSPROP_ENUMERATE),
     JS_FN("_getActiveRequests", GetActiveRequests, 0, JSPROP_ENUMERATE),
     JS_FN("_getActiveHandles", GetActiveHandles, 0, JSPROP_ENUMERATE),
     JS_FN("reallyExit", ReallyExit, 1, JSPROP_ENUMERATE),
@@ -562,7 +562,7 @@ const JSFunctionSpec kProcessMethods[] = {
     JS_FN("initgroups", InitGroups, 2, JSPROP_ENUMERATE),
     JS_FN("_kill", Kill, 2, JSPROP_ENUMERATE),
     JS_FN("_debugProcess", DebugProcess, 1, JSPROP_ENUMERATE),
-    JS_FN("_debugPause", DebugPause, 0, JSPROP_ENUMERATE),
+    JS_FN("_debugPause", NothingToDo, 0, JSPROP_ENUMERATE),
     JS_FN("_debugEnd", DebugEnd, 0, JSPROP_ENUMERATE),
     JS_FN("hrtime", Hrtime, 1, JSPROP_ENUMERATE),
     JS_FN("dlopen", Dlopen, 2, JSPROP_ENUMERATE),
