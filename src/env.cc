@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cares_channel.h"
+#include "fs_lanes.h"
 #include "handle_wrap.h"
 #include "util.h"
 
@@ -62,6 +63,11 @@ Environment* Environment::ForObject(JSObject* obj) {
 
 void Environment::set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel) {
   cares_channel_ = std::move(channel);
+}
+
+FSLanes* Environment::fs_lanes() {
+  if (!fs_lanes_) fs_lanes_.reset(new FSLanes(this));
+  return fs_lanes_.get();
 }
 
 void Environment::RegisterHandleCleanup(uv_handle_t* handle) {

@@ -15,6 +15,7 @@
 
 namespace kesh {
 
+class FSLanes;
 class HandleWrap;
 class MicrotaskQueue;
 class ReqWrapBase;
@@ -142,6 +143,9 @@ class Environment {
   cares_wrap::Channel* cares_channel() const { return cares_channel_.get(); }
   void set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel);
 
+  // The lanes of asynchronous file requests, made on first use.
+  FSLanes* fs_lanes();
+
   // A symbol used as a hidden marker on error objects.
   JS::Symbol* processed_symbol() const { return processed_symbol_.get(); }
 
@@ -164,6 +168,7 @@ class Environment {
   int cleanups_waiting_ = 0;
   JS::PersistentRooted<JS::Symbol*> processed_symbol_;
   std::unique_ptr<cares_wrap::Channel> cares_channel_;
+  std::unique_ptr<FSLanes> fs_lanes_;
 
 #define V(name) JS::PersistentRooted<JSObject*> name##_;
   KESH_ENV_PERSISTENTS(V)

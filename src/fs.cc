@@ -21,6 +21,7 @@
 #include "binding.h"
 #include "buffer.h"
 #include "errors.h"
+#include "fs_lanes.h"
 #include "fs_req_wrap.h"
 #include "stat_watcher.h"
 #include "string_bytes.h"
@@ -267,8 +268,7 @@ class FSCall {
       if (err < 0) return ThrowUVException(cx_, err, syscall_, "", ErrorPath(err, path_, dest_));
       return SyncResult(env);
     }
-    FSReqWrap* wrap = FSReqWrap::New(env, req_object_, syscall_, dest_, std::move(owned_));
-    if (copy_back_) wrap->set_copy_back(copy_back_offset_);
+    FSReqWrap* wrap = NewWrap(env);
     int err = fn(env->event_loop(), wrap->req(), a..., After);
     wrap->Dispatched();
     args_.rval().setObject(*req_object_);
@@ -281,8 +281,44 @@ class FSCall {
     return true;
   }
 
+  // An operation on descriptor fd other than a read or write: asynchronously it queues behind
+  // the requests under way in the descriptor's lane, so that it cannot overtake them.
+  template <typename Fn, typename... A>
+  bool RunOnFd(Fn fn, uv_file fd, A... a) {
+    if (!async() || !Environment::GetCurrent(cx_)->fs_lanes()->Busy(fd)) return Run(fn, fd, a...);
+    return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) { fn(loop, req, fd, a..., nullptr); });
+  }
+
+  // A read or write of one buffer: asynchronously always through the descriptor's lane.
+  template <typename Fn>
+  bool RunIO(Fn fn, uv_file fd, uv_buf_t buf, int64_t position) {
+    if (!async()) return Run(fn, fd, &buf, 1u, position);
+    return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) {
+      fn(loop, req, fd, &buf, 1u, position, nullptr);
+    });
+  }
+
  private:
-  bool SyncResult(Environment* env) {
+  FSReqWrap* NewWrap(Environment* env) {
+    FSReqWrap* wrap = FSReqWrap::New(env, req_object_, syscall_, dest_, std::move(owned_));
+    if (copy_back_) wrap->set_copy_back(copy_back_offset_);
+    return wrap;
+  }
+
+  // `perform` (loop, req) runs the libuv call synchronously on the lane's thread.
+  template <typename Perform>
+  bool RunInLane(uv_file fd, Perform perform) {
+    Environment* env = Environment::GetCurrent(cx_);
+    FSReqWrap* wrap = NewWrap(env);
+    wrap->Dispatched();
+    uv_loop_t* loop = env->event_loop();
+    env->fs_lanes()->Submit(fd, wrap->req(), [perform, loop](uv_fs_t* req) { perform(loop, req); },
+                            After);
+    args_.rval().setObject(*req_object_);
+    return true;
+  }
+
+ bool SyncResult(Environment* env) {
     JS::MutableHandleValue rval = args_.rval();
     int entry_error = 0;
     if (!SuccessValue(env, &sync_req_, rval, &entry_error)) return false;
@@ -321,7 +357,7 @@ template <int (*Fn)(uv_loop_t*, uv_fs_t*, uv_file, uv_fs_cb), const char* Name>
 bool FdOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg})) return false;
-  return FSCall(cx, args, 1, Name).Run(Fn, Int32(args[0]));
+  return FSCall(cx, args, 1, Name).RunOnFd(Fn, Int32(args[0]));
 }
 
 constexpr char kClose[] = "close";
@@ -387,7 +423,7 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
     data = call.owned_data();
   }
   uv_buf_t buf = uv_buf_init(data, length);
-  return call.Run(uv_fs_read, fd, &buf, 1u, position);
+  return call.RunIO(uv_fs_read, fd, buf, position);
 }
 
 bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -415,7 +451,7 @@ bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
     data = call.owned_data();
   }
   uv_buf_t buf = uv_buf_init(data, length);
-  return call.Run(uv_fs_write, fd, &buf, 1u, position);
+  return call.RunIO(uv_fs_write, fd, buf, position);
 }
 
 // writeString(fd, string, position, encoding, req): the string encoded into a copy owned by
@@ -439,7 +475,7 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
 
   FSCall call(cx, args, 4, "write");
   call.set_owned_data(std::move(data));
-  return call.Run(uv_fs_write, fd, &buf, 1u, position);
+  return call.RunIO(uv_fs_write, fd, buf, position);
 }
 
 bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -465,7 +501,7 @@ bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
       return ThrowTypeError(cx, "Not an integer");
     length = static_cast<int64_t>(d);
   }
-  return FSCall(cx, args, 2, "ftruncate").Run(uv_fs_ftruncate, Int32(args[0]), length);
+  return FSCall(cx, args, 2, "ftruncate").RunOnFd(uv_fs_ftruncate, Int32(args[0]), length);
 }
 
 // mkdir and chmod: (path, mode).
@@ -486,7 +522,7 @@ constexpr char kChmod[] = "chmod";
 bool FChmod(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg, {ArgType::kInt32, "Bad argument", "Bad argument"}})) return false;
-  return FSCall(cx, args, 2, "fchmod").Run(uv_fs_fchmod, Int32(args[0]), Int32(args[1]));
+  return FSCall(cx, args, 2, "fchmod").RunOnFd(uv_fs_fchmod, Int32(args[0]), Int32(args[1]));
 }
 
 bool ReadDir(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -549,7 +585,7 @@ bool FChown(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kUidArg, kGidArg}))
     return false;
   return FSCall(cx, args, 3, "fchown")
-      .Run(uv_fs_fchown, Int32(args[0]), static_cast<uv_uid_t>(Uint32(args[1])),
+      .RunOnFd(uv_fs_fchown, Int32(args[0]), static_cast<uv_uid_t>(Uint32(args[1])),
            static_cast<uv_gid_t>(Uint32(args[2])));
 }
 
@@ -570,7 +606,7 @@ bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kAtimeArg, kMtimeArg}))
     return false;
   return FSCall(cx, args, 3, "futime")
-      .Run(uv_fs_futime, Int32(args[0]), args[1].toNumber(), args[2].toNumber());
+      .RunOnFd(uv_fs_futime, Int32(args[0]), args[1].toNumber(), args[2].toNumber());
 }
 
 bool FSInitialize(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -1,0 +1,77 @@
+// Asynchronous file requests on one descriptor run in order on a thread-pool thread that, when
+// its queue runs dry, waits a moment for the next request before it leaves. A stream's steady
+// reads or writes then cost no thread wake-up each: on small requests that wake-up costs more
+// than the work. For the same reason the loop polls instead of sleeping for as long while
+// requests it has just submitted are under way.
+#ifndef KESH_FS_LANES_H_
+#define KESH_FS_LANES_H_
+
+#include <uv.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace kesh {
+
+class Environment;
+
+class FSLanes {
+ public:
+  // Performs the request synchronously on a thread-pool thread, leaving its outcome in `req`.
+  using Work = std::function<void(uv_fs_t* req)>;
+
+  explicit FSLanes(Environment* env);
+  ~FSLanes();
+  FSLanes(const FSLanes&) = delete;
+  FSLanes& operator=(const FSLanes&) = delete;
+
+  // Whether requests on `fd` are under way in its lane: later ones must queue behind them.
+  bool Busy(uv_file fd) const;
+  // Queues `work` on fd's lane; `done` runs on the loop thread once it has been performed.
+  void Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done);
+
+ private:
+  struct Lane;
+  struct Job {
+    Lane* lane;
+    uv_fs_t* req;
+    Work work;
+    uv_fs_cb done;
+  };
+  struct Run {
+    uv_work_t work;
+    Lane* lane;
+  };
+
+  void Start(Lane* lane);
+  void DropIfIdle(Lane* lane);
+  static void RunLane(uv_work_t* work);
+  static void RunEnded(uv_work_t* work, int status);
+  static bool AwaitJob(Lane* lane);
+  void Complete(Job job);
+  void Deliver();
+  static void OnComplete(uv_async_t* handle);
+  static void OnPoll(uv_idle_t* handle);
+
+  uv_loop_t* loop_;
+  uint64_t linger_ns_;
+  uv_async_t complete_async_;
+  uv_idle_t poll_idle_;  // active while the loop polls for completions
+  uint64_t last_submit_ = 0;
+  std::mutex complete_mutex_;
+  std::vector<Job> completed_;  // under complete_mutex_
+  std::atomic<bool> any_completed_{false};
+  std::vector<Job> delivering_;
+  std::unordered_map<uv_file, Lane*> lanes_;
+  size_t outstanding_ = 0;  // submitted and not yet delivered
+};
+
+}  // namespace kesh
+
+#endif  // KESH_FS_LANES_H_
