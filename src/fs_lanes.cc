@@ -33,14 +33,13 @@ struct FSLanes::Lane {
 
   FSLanes* const owner;
   const uv_file fd;
-  // Loop thread only.
-  size_t outstanding = 0;  // submitted and not yet delivered
-  size_t runs = 0;         // thread-pool runs not yet ended
+  size_t outstanding = 0;  // submitted and not yet delivered; loop thread only
   // Shared with the thread serving the lane.
   std::mutex mutex;
   std::deque<Job> queue;           // under mutex
   bool running = false;            // a thread serves the queue; under mutex
-  std::atomic<size_t> queued{0};   // the queue's size, for a look without the lock
+  // Counted outside the lock, so that the waiting thread finds the lock free when it looks.
+  std::atomic<size_t> queued{0};
 };
 
 FSLanes::FSLanes(Environment* env)
@@ -57,32 +56,34 @@ FSLanes::FSLanes(Environment* env)
 
 FSLanes::~FSLanes() {
   // The loop has ended, so no thread serves a lane any more.
-  for (auto& entry : lanes_) delete entry.second;
+  for (Lane* lane : lanes_) delete lane;
 }
 
 bool FSLanes::Busy(uv_file fd) const {
-  auto it = lanes_.find(fd);
-  return it != lanes_.end() && it->second->outstanding > 0;
+  size_t index = static_cast<size_t>(fd);
+  return fd >= 0 && index < lanes_.size() && lanes_[index] && lanes_[index]->outstanding > 0;
 }
 
 void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
-  Lane*& slot = lanes_[fd];
-  if (!slot) slot = new Lane(this, fd);
-  Lane* lane = slot;
+  CHECK(fd >= 0);
+  size_t index = static_cast<size_t>(fd);
+  if (index >= lanes_.size()) lanes_.resize(index + 1);
+  if (!lanes_[index]) lanes_[index] = new Lane(this, fd);
+  Lane* lane = lanes_[index];
   lane->outstanding++;
   if (outstanding_++ == 0) uv_ref(AsHandle(&complete_async_));
   if (linger_ns_ > 0) {
-    last_submit_ = uv_hrtime();
+    submitted_++;
     uv_idle_start(&poll_idle_, OnPoll);
   }
   bool start;
   {
     std::lock_guard<std::mutex> lock(lane->mutex);
     lane->queue.push_back(Job{lane, req, std::move(work), done});
-    lane->queued.store(lane->queue.size(), std::memory_order_release);
     start = !lane->running;
     lane->running = true;
   }
+  lane->queued.fetch_add(1, std::memory_order_release);
   if (start) Start(lane);
 }
 
@@ -90,14 +91,7 @@ void FSLanes::Start(Lane* lane) {
   Run* run = new Run;
   run->work.data = run;
   run->lane = lane;
-  lane->runs++;
   CHECK(uv_queue_work(loop_, &run->work, RunLane, RunEnded) == 0);
-}
-
-void FSLanes::DropIfIdle(Lane* lane) {
-  if (lane->runs > 0 || lane->outstanding > 0) return;
-  lanes_.erase(lane->fd);
-  delete lane;
 }
 
 // On a thread-pool thread.
@@ -109,8 +103,8 @@ void FSLanes::RunLane(uv_work_t* work) {
       std::lock_guard<std::mutex> lock(lane->mutex);
       job = std::move(lane->queue.front());
       lane->queue.pop_front();
-      lane->queued.store(lane->queue.size(), std::memory_order_release);
     }
+    lane->queued.fetch_sub(1, std::memory_order_relaxed);
     job.work(job.req);
     lane->owner->Complete(std::move(job));
   }
@@ -134,21 +128,15 @@ bool FSLanes::AwaitJob(Lane* lane) {
   }
 }
 
-void FSLanes::RunEnded(uv_work_t* work, int) {
-  Run* run = static_cast<Run*>(work->data);
-  Lane* lane = run->lane;
-  delete run;
-  lane->runs--;
-  lane->owner->DropIfIdle(lane);
-}
+void FSLanes::RunEnded(uv_work_t* work, int) { delete static_cast<Run*>(work->data); }
 
 // On a thread-pool thread.
 void FSLanes::Complete(Job job) {
   {
     std::lock_guard<std::mutex> lock(complete_mutex_);
     completed_.push_back(std::move(job));
-    any_completed_.store(true, std::memory_order_release);
   }
+  any_completed_.store(true, std::memory_order_release);
   uv_async_send(&complete_async_);
 }
 
@@ -156,8 +144,12 @@ void FSLanes::Complete(Job job) {
 void FSLanes::OnPoll(uv_idle_t* handle) {
   FSLanes* self = static_cast<Environment*>(handle->data)->fs_lanes();
   if (self->any_completed_.load(std::memory_order_acquire)) self->Deliver();
-  if (self->outstanding_ == 0 || uv_hrtime() - self->last_submit_ > self->linger_ns_)
-    uv_idle_stop(handle);
+  uint64_t now = uv_hrtime();
+  if (self->submitted_ != self->polled_submitted_) {
+    self->polled_submitted_ = self->submitted_;
+    self->poll_since_ = now;
+  }
+  if (self->outstanding_ == 0 || now - self->poll_since_ > self->linger_ns_) uv_idle_stop(handle);
 }
 
 void FSLanes::OnComplete(uv_async_t* handle) {
@@ -171,11 +163,9 @@ void FSLanes::Deliver() {
     any_completed_.store(false, std::memory_order_relaxed);
   }
   for (Job& job : delivering_) {
-    Lane* lane = job.lane;
-    lane->outstanding--;
+    job.lane->outstanding--;
     if (--outstanding_ == 0) uv_unref(AsHandle(&complete_async_));
     job.done(job.req);
-    DropIfIdle(lane);
   }
   delivering_.clear();
 }

@@ -14,7 +14,6 @@
 #include <deque>
 #include <functional>
 #include <mutex>
-#include <unordered_map>
 #include <vector>
 
 namespace kesh {
@@ -50,7 +49,6 @@ class FSLanes {
   };
 
   void Start(Lane* lane);
-  void DropIfIdle(Lane* lane);
   static void RunLane(uv_work_t* work);
   static void RunEnded(uv_work_t* work, int status);
   static bool AwaitJob(Lane* lane);
@@ -63,12 +61,14 @@ class FSLanes {
   uint64_t linger_ns_;
   uv_async_t complete_async_;
   uv_idle_t poll_idle_;  // active while the loop polls for completions
-  uint64_t last_submit_ = 0;
+  uint64_t submitted_ = 0;  // requests submitted so far
+  uint64_t polled_submitted_ = 0;
+  uint64_t poll_since_ = 0;  // when the poll first saw the last submission
   std::mutex complete_mutex_;
   std::vector<Job> completed_;  // under complete_mutex_
   std::atomic<bool> any_completed_{false};
   std::vector<Job> delivering_;
-  std::unordered_map<uv_file, Lane*> lanes_;
+  std::vector<Lane*> lanes_;  // by descriptor; a lane is kept once made
   size_t outstanding_ = 0;  // submitted and not yet delivered
 };
 
