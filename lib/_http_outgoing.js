@@ -39,20 +39,22 @@ var automaticHeaders = {
 
 var crlf_buf = new Buffer('\r\n');
 
+var hasOwnProperty = Object.prototype.hasOwnProperty;
 
-// The head text of a Date header, recomputed at most once per second.
-var dateCache;
-function utcDate() {
-  if (!dateCache) {
+
+// The Date header line, recomputed at most once per second.
+var dateLine;
+function utcDateLine() {
+  if (!dateLine) {
     var d = new Date();
-    dateCache = d.toUTCString();
-    timers.enroll(utcDate, 1000 - d.getMilliseconds());
-    timers._unrefActive(utcDate);
+    dateLine = 'Date: ' + d.toUTCString() + CRLF;
+    timers.enroll(utcDateLine, 1000 - d.getMilliseconds());
+    timers._unrefActive(utcDateLine);
   }
-  return dateCache;
+  return dateLine;
 }
-utcDate._onTimeout = function() {
-  dateCache = undefined;
+utcDateLine._onTimeout = function() {
+  dateLine = undefined;
 };
 
 
@@ -236,11 +238,20 @@ OutgoingMessage.prototype._storeHeader = function(firstLine, headers) {
     messageHeader: firstLine
   };
 
-  if (headers)
-    forEachHeader(headers, storeHeaders, this, state);
+  if (headers) {
+    if (Array.isArray(headers)) {
+      forEachHeader(headers, storeHeaders, this, state);
+    } else {
+      // Own enumerable names in order, as Object.keys gives them, without making the array.
+      for (var field in headers) {
+        if (hasOwnProperty.call(headers, field))
+          storeHeaders(this, state, field, headers[field]);
+      }
+    }
+  }
 
   if (this.sendDate && !state.sentDateHeader) {
-    state.messageHeader += 'Date: ' + utcDate() + CRLF;
+    state.messageHeader += utcDateLine();
   }
 
   // No body may follow these statuses, so there is no terminating chunk to tell where the
@@ -328,32 +339,54 @@ function classifyName(field) {
   return kOtherName;
 }
 
-// The kinds of names seen so far: the same few names come with every message. Bounded, so
-// that arbitrary names cannot make it grow without end.
-var nameKinds = Object.create(null);
-var nameKindCount = 0;
-var kMaxNameKinds = 1000;
+// What is known of the names seen so far: their kind, and the line last rendered for each
+// with its value, since the same few headers come with every message. Bounded, so that
+// arbitrary names cannot make it grow without end.
+function HeaderName(kind) {
+  this.kind = kind;
+  // The value last given (none is equal to NaN), its text as sent, and its line.
+  this.value = NaN;
+  this.text = '';
+  this.line = '';
+}
 
-function nameKind(field) {
-  var kind = nameKinds[field];
-  if (kind === undefined) {
-    kind = classifyName(field);
-    if (nameKindCount < kMaxNameKinds) {
-      nameKinds[field] = kind;
-      nameKindCount++;
+var headerNames = Object.create(null);
+var headerNameCount = 0;
+var kMaxHeaderNames = 1000;
+
+function headerName(field) {
+  var entry = headerNames[field];
+  if (entry === undefined) {
+    entry = new HeaderName(classifyName(field));
+    if (headerNameCount < kMaxHeaderNames) {
+      headerNames[field] = entry;
+      headerNameCount++;
     }
   }
-  return kind;
+  return entry;
 }
 
 
 function storeHeader(self, state, field, value) {
-  var kind = nameKind(field);
-  value = cleanHeaderValue(field, value);
+  var entry = headerName(field);
+  if (entry.value === value) {
+    value = entry.text;
+    state.messageHeader += entry.line;
+  } else {
+    var given = value;
+    value = cleanHeaderValue(field, value);
+    var line = field + ': ' + value + CRLF;
+    state.messageHeader += line;
+    // Only primitive values render the same every time.
+    var type = typeof given;
+    if (type === 'string' || type === 'number') {
+      entry.value = given;
+      entry.text = value;
+      entry.line = line;
+    }
+  }
 
-  state.messageHeader += field + ': ' + value + CRLF;
-
-  switch (kind) {
+  switch (entry.kind) {
     case kConnection:
       state.sentConnectionHeader = true;
       if (closeExpression.test(value)) {

@@ -134,6 +134,21 @@ ServerResponse.prototype._implicitHeader = function() {
   this.writeHead(this.statusCode);
 };
 
+// The status line last rendered for each code, with its phrase: most responses reuse it.
+function StatusLine(message, line) {
+  this.message = message;
+  this.line = line;
+}
+var statusLines = {};
+
+function renderStatusLine(code, message) {
+  var entry = statusLines[code];
+  if (entry !== undefined && entry.message === message) return entry.line;
+  var line = 'HTTP/1.1 ' + code + ' ' + cleanHeaderValue('statusMessage', message) + CRLF;
+  if (typeof message === 'string') statusLines[code] = new StatusLine(message, line);
+  return line;
+}
+
 ServerResponse.prototype.writeHead = function(statusCode, reason, obj) {
   var headers;
 
@@ -165,8 +180,7 @@ ServerResponse.prototype.writeHead = function(statusCode, reason, obj) {
     headers = obj;
   }
 
-  var statusLine = 'HTTP/1.1 ' + statusCode + ' ' +
-                   cleanHeaderValue('statusMessage', this.statusMessage) + CRLF;
+  var statusLine = renderStatusLine(statusCode, this.statusMessage);
 
   if (statusCode === 204 || statusCode === 304 ||
       (100 <= statusCode && statusCode <= 199)) {
