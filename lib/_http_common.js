@@ -54,11 +54,11 @@ function parserOnHeadersComplete(info) {
     parser._url = '';
   }
 
-  parser.incoming = new IncomingMessage(parser.socket);
-  parser.incoming.httpVersionMajor = info.versionMajor;
-  parser.incoming.httpVersionMinor = info.versionMinor;
-  parser.incoming.httpVersion = info.versionMajor + '.' + info.versionMinor;
-  parser.incoming.url = url;
+  var incoming = parser.incoming = new IncomingMessage(parser.socket);
+  incoming.httpVersionMajor = info.versionMajor;
+  incoming.httpVersionMinor = info.versionMinor;
+  incoming.httpVersion = info.versionMajor + '.' + info.versionMinor;
+  incoming.url = url;
 
   var n = headers.length;
 
@@ -66,24 +66,24 @@ function parserOnHeadersComplete(info) {
   if (parser.maxHeaderPairs > 0)
     n = Math.min(n, parser.maxHeaderPairs);
 
-  parser.incoming._addHeaderLines(headers, n);
+  incoming._addHeaderLines(headers, n);
 
   if (typeof info.method === 'number') {
     // server only
-    parser.incoming.method = HTTPParser.methods[info.method];
+    incoming.method = HTTPParser.methods[info.method];
   } else {
     // client only
-    parser.incoming.statusCode = info.statusCode;
-    parser.incoming.statusMessage = info.statusMessage;
+    incoming.statusCode = info.statusCode;
+    incoming.statusMessage = info.statusMessage;
   }
 
-  parser.incoming.upgrade = info.upgrade;
+  incoming.upgrade = info.upgrade;
 
   var skipBody = false;
 
   if (!info.upgrade) {
     // For upgraded connections the server and the client take over after execute returns.
-    skipBody = parser.onIncoming(parser.incoming, info.shouldKeepAlive);
+    skipBody = parser.onIncoming(incoming, info.shouldKeepAlive);
   }
 
   return skipBody;

@@ -108,10 +108,29 @@ IncomingMessage.prototype._addHeaderLines = function(headers, n) {
 };
 
 
+// The same few names come with every message: their lower-case forms are kept. Bounded, so
+// that arbitrary names cannot make it grow without end.
+var lowerNames = Object.create(null);
+var lowerNameCount = 0;
+var kMaxLowerNames = 1000;
+
+function lowerCase(field) {
+  var lower = lowerNames[field];
+  if (lower === undefined) {
+    lower = field.toLowerCase();
+    if (lowerNameCount < kMaxLowerNames) {
+      lowerNames[field] = lower;
+      lowerNameCount++;
+    }
+  }
+  return lower;
+}
+
+
 // Repeated headers: set-cookie collects an array, the headers that must not repeat keep
 // their first value, any other joins its values with ', '.
 IncomingMessage.prototype._addHeaderLine = function(field, value, dest) {
-  field = field.toLowerCase();
+  field = typeof field === 'string' ? lowerCase(field) : field.toLowerCase();
   // The first of its name, the common case.
   if (dest[field] === undefined) {
     dest[field] = field === 'set-cookie' ? [value] : value;

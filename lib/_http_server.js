@@ -111,7 +111,12 @@ function onServerResponseClose() {
 ServerResponse.prototype.assignSocket = function(socket) {
   assert(!socket._httpMessage);
   socket._httpMessage = this;
-  socket.on('close', onServerResponseClose);
+  // One listener serves all the responses of a connection: adding and removing one for
+  // each response would cost more than the rest of its bookkeeping.
+  if (socket._responseCloseRelay !== true) {
+    socket._responseCloseRelay = true;
+    socket.on('close', onServerResponseClose);
+  }
   this.socket = socket;
   this.connection = socket;
   this.emit('socket', socket);
@@ -120,7 +125,6 @@ ServerResponse.prototype.assignSocket = function(socket) {
 
 ServerResponse.prototype.detachSocket = function(socket) {
   assert(socket._httpMessage === this);
-  socket.removeListener('close', onServerResponseClose);
   socket._httpMessage = null;
   this.socket = this.connection = null;
 };

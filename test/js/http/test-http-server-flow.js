@@ -212,6 +212,39 @@ step(function() {
   });
 });
 
+// Responses on one keep-alive connection: only the one that owns the socket when the
+// client leaves gets 'close', and answering many does not pile up listeners on the socket.
+step(function() {
+  var closed = [];
+  var closeListeners = [];
+  var server = http.createServer(function(req, res) {
+    closeListeners.push(req.socket.listeners('close').length);
+    res.on('close', function() { closed.push(req.url); });
+    if (req.url === '/hang') {
+      req.socket.destroy();
+      return;
+    }
+    res.end(req.url);
+  });
+  wire.listen(server, function(port) {
+    var paths = ['/1', '/2', '/3', '/4', '/hang'];
+    var socket = net.connect(port, '127.0.0.1', function() {
+      socket.write('GET ' + paths.shift() + ' HTTP/1.1\r\n\r\n');
+    });
+    socket.on('data', function() {
+      if (paths.length) socket.write('GET ' + paths.shift() + ' HTTP/1.1\r\n\r\n');
+    });
+    socket.on('close', function() {
+      setImmediate(function() {
+        common.deepEqual(closed, ['/hang']);
+        common.equal(closeListeners.length, 5);
+        closeListeners.forEach(function(n) { common.equal(n, closeListeners[0]); });
+        server.close(next);
+      });
+    });
+  });
+});
+
 // A flood of pipelined requests to a handler that answers only once the client has sent
 // them all: reading stops while many wait for their responses (without that all 401 would
 // wait at once), and every request is still answered, in order.
