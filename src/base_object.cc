@@ -12,12 +12,13 @@ size_t BaseObject::live_count_ = 0;
 const JSClassOps BaseObject::kClassOps = {nullptr, nullptr, nullptr, nullptr, nullptr,
                                           nullptr, BaseObject::Finalize, nullptr, nullptr,
                                           nullptr};
+const JSClassOps BaseObject::kRequestClassOps = {};
 const js::ClassExtension BaseObject::kClassExtension = {BaseObject::Moved};
 
 BaseObject::BaseObject(Environment* env, JS::HandleObject object)
     : env_(env), object_(object), strong_(env->cx(), object) {
   CHECK(object != nullptr);
-  CHECK(JS::GetClass(object)->cOps == &kClassOps);
+  CHECK(IsWrapperClass(JS::GetClass(object)));
   CHECK(JS::GetReservedSlot(object, kNativeSlot).isUndefined());
   JS::SetReservedSlot(object, kNativeSlot, JS::PrivateValue(this));
   live_count_++;

@@ -32,7 +32,7 @@ class BaseObject {
   // The native object behind `obj`, or null when obj is not one of T.
   template <typename T>
   static T* Unwrap(JSObject* obj) {
-    if (!obj || JS::GetClass(obj)->cOps != &kClassOps) return nullptr;
+    if (!obj || !IsWrapperClass(JS::GetClass(obj))) return nullptr;
     JS::Value slot = JS::GetReservedSlot(obj, kNativeSlot);
     if (slot.isUndefined()) return nullptr;
     return dynamic_cast<T*>(static_cast<BaseObject*>(slot.toPrivate()));
@@ -59,6 +59,13 @@ class BaseObject {
   static const js::ClassExtension kClassExtension;
   static constexpr uint32_t kClassFlags =
       JSCLASS_HAS_RESERVED_SLOTS(kSlotCount) | JSCLASS_FOREGROUND_FINALIZE;
+  // Request objects outlive their native object, which keeps them alive until the request
+  // ends: they need no finalizer, so the collector can make them in the nursery.
+  static const JSClassOps kRequestClassOps;
+  static constexpr uint32_t kRequestClassFlags = JSCLASS_HAS_RESERVED_SLOTS(kSlotCount);
+  static bool IsWrapperClass(const JSClass* cls) {
+    return cls->cOps == &kClassOps || cls->cOps == &kRequestClassOps;
+  }
 
  private:
   static void Finalize(JS::GCContext* gcx, JSObject* obj);
@@ -76,6 +83,12 @@ class BaseObject {
 constexpr JSClass MakeWrapperClass(const char* name) {
   return JSClass{name, BaseObject::kClassFlags, &BaseObject::kClassOps, JS_NULL_CLASS_SPEC,
                  &BaseObject::kClassExtension};
+}
+
+// A JSClass for the objects of one kind of request (a ReqWrap's object).
+constexpr JSClass MakeRequestClass(const char* name) {
+  return JSClass{name, BaseObject::kRequestClassFlags, &BaseObject::kRequestClassOps,
+                 JS_NULL_CLASS_SPEC, &BaseObject::kClassExtension};
 }
 
 // Defines a constructor `name` on `target` whose instances are of `cls`, with the prototype

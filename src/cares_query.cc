@@ -35,7 +35,7 @@ constexpr size_t kAddressTextSize = 46;
 // c-ares status has this value.
 constexpr int kScriptFailure = -1;
 
-const JSClass kQueryClass = MakeWrapperClass("QueryReqWrap");
+const JSClass kQueryClass = MakeRequestClass("QueryReqWrap");
 
 struct AresDataFree {
   void operator()(void* data) const { ares_free_data(data); }

@@ -21,8 +21,8 @@ namespace {
 // Large enough for the text of any IPv4 or IPv6 address.
 constexpr size_t kAddressTextSize = 46;
 
-const JSClass kGetAddrInfoClass = MakeWrapperClass("GetAddrInfoReqWrap");
-const JSClass kGetNameInfoClass = MakeWrapperClass("GetNameInfoReqWrap");
+const JSClass kGetAddrInfoClass = MakeRequestClass("GetAddrInfoReqWrap");
+const JSClass kGetNameInfoClass = MakeRequestClass("GetNameInfoReqWrap");
 
 class GetAddrInfoReqWrap : public ReqWrap<uv_getaddrinfo_t> {
  public:

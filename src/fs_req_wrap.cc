@@ -8,7 +8,7 @@ namespace kesh {
 
 namespace {
 
-const JSClass kRequestClass = MakeWrapperClass("FSReqWrap");
+const JSClass kRequestClass = MakeRequestClass("FSReqWrap");
 
 }  // namespace
 

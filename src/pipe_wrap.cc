@@ -9,7 +9,7 @@ const JSClass PipeWrap::kClass = MakeWrapperClass("Pipe");
 
 namespace {
 
-const JSClass kConnectClass = MakeWrapperClass("PipeConnectWrap");
+const JSClass kConnectClass = MakeRequestClass("PipeConnectWrap");
 
 }  // namespace
 

@@ -34,8 +34,8 @@ constexpr size_t kStackBuffers = 16;
 
 size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 
-const JSClass kWriteWrapClass = MakeWrapperClass("WriteWrap");
-const JSClass kShutdownWrapClass = MakeWrapperClass("ShutdownWrap");
+const JSClass kWriteWrapClass = MakeRequestClass("WriteWrap");
+const JSClass kShutdownWrapClass = MakeRequestClass("ShutdownWrap");
 
 // Room for `string` in `enc`: exact for long UTF-8 strings, where the upper bound would
 // reserve three times too much, else the cheap upper bound.

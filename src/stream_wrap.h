@@ -30,8 +30,7 @@ class WriteWrap : public ReqWrap<uv_write_t> {
   char* Payload(size_t offset = 0);
   StreamWrap* stream() const { return stream_; }
 
-  // The block is one malloc: the wrapper and its payload go together (also when collection
-  // deletes a wrapper that was never disposed).
+  // The block is one malloc: the wrapper and its payload go together.
   static void operator delete(void* block) { free(block); }
 
  private:

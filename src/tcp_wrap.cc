@@ -13,7 +13,7 @@ const JSClass TCPWrap::kClass = MakeWrapperClass("TCP");
 
 namespace {
 
-const JSClass kConnectClass = MakeWrapperClass("TCPConnectWrap");
+const JSClass kConnectClass = MakeRequestClass("TCPConnectWrap");
 
 // Large enough for the text of any IPv4 or IPv6 address.
 constexpr size_t kAddressTextSize = 46;

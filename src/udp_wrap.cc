@@ -17,7 +17,7 @@ namespace kesh {
 
 namespace {
 
-const JSClass kSendWrapClass = MakeWrapperClass("SendWrap");
+const JSClass kSendWrapClass = MakeRequestClass("SendWrap");
 
 // One datagram in flight. The request object keeps the buffer alive.
 class SendWrap : public ReqWrap<uv_udp_send_t> {
