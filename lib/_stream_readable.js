@@ -66,6 +66,12 @@ function ReadableState(options, stream) {
   // A read-ahead pass is scheduled.
   this.readingMore = false;
 
+  // An 'end' is queued for the next tick.
+  this.endScheduled = false;
+
+  // A resume is queued for the next tick.
+  this.resumeScheduled = false;
+
   // With a decoder the stream hands out strings.
   this.decoder = null;
   this.encoding = null;
@@ -772,9 +778,12 @@ function endReadable(stream) {
   if (state.length > 0)
     throw new Error('endReadable called on non-empty stream');
 
-  if (!state.endEmitted) {
+  // Every read at the end comes here; one pending 'end' is enough.
+  if (!state.endEmitted && !state.endScheduled) {
     state.ended = true;
+    state.endScheduled = true;
     process.nextTick(function() {
+      state.endScheduled = false;
       if (!state.endEmitted && state.length === 0) {
         state.endEmitted = true;
         stream.readable = false;

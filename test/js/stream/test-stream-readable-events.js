@@ -134,3 +134,32 @@ function expectError(r, message, type) {
     common.deepEqual(got, ['direct'], 'resume delivers on a later tick');
   });
 })();
+
+// Reads at the end queue one 'end' between them, not one tick each; data put back before
+// that tick holds the 'end' until it is read.
+(function() {
+  var realNextTick = process.nextTick;
+  var ticks = 0;
+  process.nextTick = function(fn) { ticks++; return realNextTick.call(process, fn); };
+  var r = source();
+  r.push(null);
+  ticks = 0;
+  for (var i = 0; i < 5; i++) common.equal(r.read(), null);
+  r.read(0);
+  process.nextTick = realNextTick;
+  common.equal(ticks, 1, 'ticks queued by six reads at the end');
+  r.on('end', common.mustCall(function() { common.equal(r.readable, false); }));
+
+  var back = source();
+  var order = [];
+  back.on('end', common.mustCall(function() { order.push('end'); }));
+  back.push(null);
+  back.read();
+  back.unshift(new Buffer('again'));
+  process.nextTick(function() {
+    common.deepEqual(order, [], "no 'end' while data is queued");
+    order.push(back.read().toString());
+    common.equal(back.read(), null);
+  });
+  setImmediate(function() { common.deepEqual(order, ['again', 'end']); });
+})();
