@@ -2,8 +2,10 @@
 // and the native Buffer API.
 #include "buffer.h"
 
+#include <js/ArrayBuffer.h>
 #include <js/experimental/TypedData.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "binding.h"
@@ -68,6 +70,35 @@ JSObject* Copy(Environment* env, const char* data, size_t length) {
   char* copy = smalloc::Allocate(length, "kesh::Buffer::New(const char*, size_t)");
   if (length) memcpy(copy, data, length);
   return Wrap(env, copy, length);
+}
+
+JSObject* CopyPooled(Environment* env, const char* data, size_t length) {
+  constexpr size_t kPoolBlock = 64 * 1024;
+  CHECK(length <= kMaxPooledCopy);
+  JSContext* cx = env->cx();
+  JS::RootedObject block(cx, env->buffer_pool_block());
+  size_t offset = env->buffer_pool_offset();
+  if (!block || kPoolBlock - offset < length) {
+    char* bytes = smalloc::Allocate(kPoolBlock, "kesh::Buffer::CopyPooled(const char*, size_t)");
+    block = JS::NewArrayBufferWithContents(cx, kPoolBlock, bytes);
+    if (!block) {
+      free(bytes);
+      return nullptr;
+    }
+    env->set_buffer_pool_block(block);
+    offset = 0;
+  }
+  {
+    JS::AutoCheckCannotGC nogc;
+    bool shared = false;
+    memcpy(JS::GetArrayBufferData(block, &shared, nogc) + offset, data, length);
+  }
+  JS::RootedObject view(
+      cx, JS_NewUint8ArrayWithBuffer(cx, block, offset, static_cast<int64_t>(length)));
+  JS::RootedObject proto(cx, env->buffer_prototype_object());
+  if (!view || !JS_SetPrototype(cx, view, proto)) return nullptr;
+  env->set_buffer_pool_offset((offset + length + 7) & ~size_t{7});
+  return view;
 }
 
 JSObject* New(Environment* env, char* data, size_t length, FreeCallback callback, void* hint) {

@@ -49,6 +49,11 @@ JSObject* Copy(Environment* env, const char* data, size_t length);
 inline JSObject* New(Environment* env, const char* data, size_t length) {
   return Copy(env, data, length);
 }
+// A copy of at most kMaxPooledCopy bytes, as a view into a block shared with other such
+// copies: much cheaper than a block of its own. The shared block lives until its last view
+// is collected.
+constexpr size_t kMaxPooledCopy = 4096;
+JSObject* CopyPooled(Environment* env, const char* data, size_t length);
 // Takes the caller's block; `callback(data, hint)` releases it, on the main thread, once the
 // Buffer is gone. On failure the block is released at once.
 JSObject* New(Environment* env, char* data, size_t length, FreeCallback callback, void* hint);

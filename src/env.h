@@ -57,6 +57,7 @@ class IsolateData {
   V(async_hooks_post_function)   \
   V(binding_cache_object)        \
   V(buffer_constructor_function) \
+  V(buffer_pool_block)           \
   V(buffer_prototype_object)     \
   V(domain_array)                \
   V(fs_stats_constructor_function) \
@@ -115,6 +116,10 @@ class Environment {
   KESH_ENV_PERSISTENTS(V)
 #undef V
 
+  // Bytes of buffer_pool_block already given out (Buffer::CopyPooled).
+  size_t buffer_pool_offset() const { return buffer_pool_offset_; }
+  void set_buffer_pool_offset(size_t v) { buffer_pool_offset_ = v; }
+
   TickInfo* tick_info() { return &tick_info_; }
   uint32_t* async_hook_flags() { return &async_hook_flags_; }
   uint32_t* domain_flag() { return &domain_flag_; }
@@ -154,6 +159,7 @@ class Environment {
   IsolateData* isolate_data_;
   JS::PersistentRooted<JSObject*> global_;
   TickInfo tick_info_;
+  size_t buffer_pool_offset_ = 0;
   uint32_t async_hook_flags_ = 0;
   uint32_t domain_flag_ = 0;
   bool using_domains_ = false;

@@ -34,6 +34,34 @@ constexpr size_t kStackBuffers = 16;
 
 size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 
+// The read block of a read whose bytes were copied out, kept for this thread's next read.
+class SpareBlock {
+ public:
+  ~SpareBlock() { free(data_); }
+  // The block when it holds at least `size` bytes, else null.
+  char* Take(size_t size) {
+    if (!data_ || size_ < size) return nullptr;
+    char* data = data_;
+    data_ = nullptr;
+    return data;
+  }
+  void Keep(char* data, size_t size) {
+    if (data_ && size_ >= size) {
+      free(data);
+      return;
+    }
+    free(data_);
+    data_ = data;
+    size_ = size;
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+thread_local SpareBlock spare_read_block;
+
 const JSClass kWriteWrapClass = MakeRequestClass("WriteWrap");
 const JSClass kShutdownWrapClass = MakeRequestClass("ShutdownWrap");
 
@@ -172,7 +200,8 @@ int StreamWrapCallbacks::DoWrite(WriteWrap* w, uv_buf_t* bufs, size_t count,
 void StreamWrapCallbacks::AfterWrite(WriteWrap*) { wrap_->UpdateWriteQueueSize(); }
 
 void StreamWrapCallbacks::DoAlloc(uv_handle_t*, size_t suggested_size, uv_buf_t* buf) {
-  char* data = static_cast<char*>(malloc(suggested_size));
+  char* data = spare_read_block.Take(suggested_size);
+  if (!data) data = static_cast<char*>(malloc(suggested_size));
   if (!data && suggested_size > 0)
     FatalError("kesh::StreamWrapCallbacks::DoAlloc(uv_handle_t*, size_t, uv_buf_t*)",
                "Out Of Memory");
@@ -182,17 +211,24 @@ void StreamWrapCallbacks::DoAlloc(uv_handle_t*, size_t suggested_size, uv_buf_t*
 void StreamWrapCallbacks::DoRead(uv_stream_t* handle, ssize_t nread, const uv_buf_t* buf,
                                  uv_handle_type pending) {
   if (nread <= 0) {
-    free(buf->base);
+    spare_read_block.Keep(buf->base, buf->len);
     if (nread < 0) wrap_->EmitRead(nread);
     return;
   }
   CHECK(static_cast<size_t>(nread) <= buf->len);
   Environment* env = wrap_->env();
   JSContext* cx = env->cx();
-  char* data = static_cast<char*>(realloc(buf->base, static_cast<size_t>(nread)));
-  if (!data) data = buf->base;
-  JS::RootedValue buffer(cx, JS::ObjectOrNullValue(
-                                 Buffer::Use(env, data, static_cast<uint32_t>(nread))));
+  auto length = static_cast<size_t>(nread);
+  JS::RootedValue buffer(cx);
+  if (length <= Buffer::kMaxPooledCopy) {
+    // Copied out: the block serves the next read.
+    buffer.setObjectOrNull(Buffer::CopyPooled(env, buf->base, length));
+    spare_read_block.Keep(buf->base, buf->len);
+  } else {
+    char* data = static_cast<char*>(realloc(buf->base, length));
+    if (!data) data = buf->base;
+    buffer.setObjectOrNull(Buffer::Use(env, data, static_cast<uint32_t>(length)));
+  }
   JS::RootedValue received(cx);
   if (buffer.isNull() || !AcceptReceivedHandle(env, handle, pending, &received)) {
     TriggerUncaughtException(cx);
