@@ -108,8 +108,9 @@ IncomingMessage.prototype._addHeaderLines = function(headers, n) {
 };
 
 
-// The same few names come with every message: their lower-case forms are kept. Bounded, so
-// that arbitrary names cannot make it grow without end.
+// The same few names come with every message: their lower-case forms are kept, as the
+// engine's own property names (which Object.keys hands out), so that they need no lookup
+// when they name a header. Bounded, so that arbitrary names cannot make it grow without end.
 var lowerNames = Object.create(null);
 var lowerNameCount = 0;
 var kMaxLowerNames = 1000;
@@ -119,6 +120,9 @@ function lowerCase(field) {
   if (lower === undefined) {
     lower = field.toLowerCase();
     if (lowerNameCount < kMaxLowerNames) {
+      var named = {};
+      named[lower] = true;
+      lower = Object.keys(named)[0];
       lowerNames[field] = lower;
       lowerNameCount++;
     }

@@ -135,6 +135,12 @@ class StringPiece {
     return size_ ? JS_NewStringCopyN(cx, data_, size_) : JS_GetEmptyString(cx);
   }
 
+  // The same as an atom: header names repeat from message to message, and as atoms they
+  // serve as property names without being looked up again.
+  JSString* ToAtom(JSContext* cx) const {
+    return size_ ? JS_AtomizeStringN(cx, data_, size_) : JS_GetEmptyString(cx);
+  }
+
   size_t size() const { return size_; }
 
  private:
@@ -316,7 +322,7 @@ class Parser : public BaseObject {
     JS::RootedValueVector items(cx);
     if (!items.reserve(num_values_ * 2)) return nullptr;
     for (size_t i = 0; i < num_values_; i++) {
-      JSString* name = fields_[i].ToString(cx);
+      JSString* name = fields_[i].ToAtom(cx);
       if (!name) return nullptr;
       items.infallibleAppend(JS::StringValue(name));
       JSString* value = values_[i].ToString(cx);
