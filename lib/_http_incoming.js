@@ -129,6 +129,7 @@ function lowerCase(field) {
   }
   return lower;
 }
+exports._lowerCase = lowerCase;
 
 
 // Repeated headers: set-cookie collects an array, the headers that must not repeat keep

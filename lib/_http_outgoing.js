@@ -10,6 +10,7 @@ var timers = require('timers');
 var util = require('util');
 
 var common = require('_http_common');
+var lowerCase = require('_http_incoming')._lowerCase;
 
 var CRLF = common.CRLF;
 var chunkExpression = common.chunkExpression;
@@ -419,17 +420,19 @@ OutgoingMessage.prototype.setHeader = function(name, value) {
     throw new Error('"name" and "value" are required for setHeader().');
   if (this._header)
     throw new Error('Can\'t set headers after they are sent.');
-  // Refused now rather than when the head is rendered.
-  checkHeaderName(name);
-  if (Array.isArray(value))
-    value.forEach(function(v) { checkHeaderValue(name, v); });
-  else
+  // Refused now rather than when the head is rendered (a name seen before is valid).
+  headerName(name);
+  if (Array.isArray(value)) {
+    for (var i = 0; i < value.length; i++)
+      checkHeaderValue(name, value[i]);
+  } else {
     checkHeaderValue(name, value);
+  }
 
   if (this._headers === null)
     this._headers = {};
 
-  var key = name.toLowerCase();
+  var key = lowerCase(name);
   this._headers[key] = value;
   if (this._headerNames[key] === undefined)
     this._headerNames[key] = name;
@@ -445,7 +448,7 @@ OutgoingMessage.prototype.getHeader = function(name) {
 
   if (!this._headers) return;
 
-  return this._headers[name.toLowerCase()];
+  return this._headers[typeof name === 'string' ? lowerCase(name) : name.toLowerCase()];
 };
 
 
@@ -456,7 +459,7 @@ OutgoingMessage.prototype.removeHeader = function(name) {
   if (this._header)
     throw new Error('Can\'t remove headers after they are sent.');
 
-  var key = name.toLowerCase();
+  var key = typeof name === 'string' ? lowerCase(name) : name.toLowerCase();
 
   if (key === 'date')
     this.sendDate = false;

@@ -100,3 +100,21 @@ common.equal(head(render(200, undefined, { 'X-Value': changing, 'Content-Length'
 var date = /\r\nDate: ([^\r]*)\r\n/.exec(render(200, undefined, {})._header)[1];
 common.ok(/^[A-Z][a-z]{2}, \d\d [A-Z][a-z]{2} \d{4} \d\d:\d\d:\d\d GMT$/.test(date), date);
 common.ok(Math.abs(Date.parse(date) - Date.now()) < 2000, date);
+
+// Headers set one by one: names are refused or found by any case, every time.
+[1, 2].forEach(function() {
+  var res = new http.ServerResponse(request);
+  common.throws(function() { res.setHeader('Bad Name', 'x'); },
+                'Header name must be a valid HTTP token ["Bad Name"]', TypeError);
+  common.throws(function() { res.setHeader('X-List', ['ok', 'wide \u0100']); },
+                'Invalid character in header content ["X-List"]', TypeError);
+  res.setHeader('X-Case', 'one');
+  res.setHeader('x-CASE', 'two');
+  common.equal(res.getHeader('X-CASE'), 'two');
+  res.setHeader('Content-Length', 0);
+  res.removeHeader('CONTENT-length');
+  common.equal(res.getHeader('content-length'), undefined);
+  res.writeHead(200);
+  common.equal(head(res), 'HTTP/1.1 200 OK\r\nX-Case: two\r\nDate: X\r\nConnection: keep-alive\r\n' +
+                          'Transfer-Encoding: chunked\r\n\r\n');
+});
