@@ -531,9 +531,7 @@ Socket.prototype._writeGeneric = function(writev, data, encoding, cb) {
     return false;
   }
 
-  var req = new WriteWrap();
-  req.oncomplete = afterWrite;
-  req.async = false;
+  var req = takeWriteReq();
   var err;
 
   if (writev) {
@@ -557,11 +555,33 @@ Socket.prototype._writeGeneric = function(writev, data, encoding, cb) {
   this._bytesDispatched += req.bytes;
 
   // A write the kernel took at once completes now; otherwise when libuv reports it.
-  if (req.async && this._handle.writeQueueSize != 0)
+  if (req.async && this._handle.writeQueueSize != 0) {
     req.cb = cb;
-  else
+  } else {
+    if (!req.async && req.error === undefined) giveBackWriteReq(req);
     cb();
+  }
 };
+
+// A request whose write went out at once was never queued: the next write can use it.
+var spareWriteReq = null;
+
+function takeWriteReq() {
+  var req = spareWriteReq;
+  if (req === null) {
+    req = new WriteWrap();
+    req.oncomplete = afterWrite;
+  } else {
+    spareWriteReq = null;
+  }
+  req.async = false;
+  return req;
+}
+
+function giveBackWriteReq(req) {
+  req.buffer = null;
+  spareWriteReq = req;
+}
 
 function writeOne(handle, req, data, encoding) {
   if (util.isBuffer(data)) {

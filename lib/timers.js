@@ -448,7 +448,10 @@ function unrefTimeout() {
 exports._unrefActive = function(item) {
   if (!hasIdleTimeout(item)) return;
 
-  L.remove(item);
+  // Already the newest (a socket that read and then wrote): it stays where it is.
+  var newest = unrefList && unrefList._idleNext === item;
+  if (!newest)
+    L.remove(item);
 
   if (!unrefList) {
     debug('unrefList initialized');
@@ -470,5 +473,6 @@ exports._unrefActive = function(item) {
     unrefTimer.when = when;
   }
 
-  L.append(unrefList, item);
+  if (!newest)
+    L.append(unrefList, item);
 };
