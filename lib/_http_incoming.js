@@ -108,26 +108,41 @@ IncomingMessage.prototype._addHeaderLines = function(headers, n) {
 };
 
 
-// The same few names come with every message: their lower-case forms are kept, as the
-// engine's own property names (which Object.keys hands out), so that they need no lookup
-// when they name a header. Bounded, so that arbitrary names cannot make it grow without end.
-var lowerNames = Object.create(null);
-var lowerNameCount = 0;
-var kMaxLowerNames = 1000;
+// What is worked out about a header name, made once per name by `make`: the same few names
+// come with every message. Bounded, so that arbitrary names cannot make it grow without
+// end; names past the bound are worked out afresh each time.
+function NameCache(make) {
+  this._make = make;
+  this._entries = Object.create(null);
+  this._count = 0;
+}
+exports._NameCache = NameCache;
 
-function lowerCase(field) {
-  var lower = lowerNames[field];
-  if (lower === undefined) {
-    lower = field.toLowerCase();
-    if (lowerNameCount < kMaxLowerNames) {
-      var named = {};
-      named[lower] = true;
-      lower = Object.keys(named)[0];
-      lowerNames[field] = lower;
-      lowerNameCount++;
+var kMaxCachedNames = 1000;
+
+NameCache.prototype.get = function(name) {
+  var entry = this._entries[name];
+  if (entry === undefined) {
+    entry = this._make(name);
+    if (this._count < kMaxCachedNames) {
+      this._entries[name] = entry;
+      this._count++;
     }
   }
-  return lower;
+  return entry;
+};
+
+
+// Lower-case forms of names, as the engine's own property names (which Object.keys hands
+// out), so that they need no lookup when they name a header.
+var lowerNames = new NameCache(function(name) {
+  var named = {};
+  named[name.toLowerCase()] = true;
+  return Object.keys(named)[0];
+});
+
+function lowerCase(field) {
+  return lowerNames.get(field);
 }
 exports._lowerCase = lowerCase;
 

@@ -10,7 +10,9 @@ var timers = require('timers');
 var util = require('util');
 
 var common = require('_http_common');
-var lowerCase = require('_http_incoming')._lowerCase;
+var incoming = require('_http_incoming');
+var lowerCase = incoming._lowerCase;
+var NameCache = incoming._NameCache;
 
 var CRLF = common.CRLF;
 var chunkExpression = common.chunkExpression;
@@ -340,9 +342,8 @@ function classifyName(field) {
   return kOtherName;
 }
 
-// What is known of the names seen so far: their kind, and the line last rendered for each
-// with its value, since the same few headers come with every message. Bounded, so that
-// arbitrary names cannot make it grow without end.
+// What is known of a name: its kind, and the line last rendered for it with its value,
+// since the same few headers come with every message.
 function HeaderName(kind) {
   this.kind = kind;
   // The value last given (none is equal to NaN), its text as sent, and its line.
@@ -351,20 +352,12 @@ function HeaderName(kind) {
   this.line = '';
 }
 
-var headerNames = Object.create(null);
-var headerNameCount = 0;
-var kMaxHeaderNames = 1000;
+var headerNames = new NameCache(function(name) {
+  return new HeaderName(classifyName(name));
+});
 
 function headerName(field) {
-  var entry = headerNames[field];
-  if (entry === undefined) {
-    entry = new HeaderName(classifyName(field));
-    if (headerNameCount < kMaxHeaderNames) {
-      headerNames[field] = entry;
-      headerNameCount++;
-    }
-  }
-  return entry;
+  return headerNames.get(field);
 }
 
 
