@@ -356,6 +356,8 @@ var headerNames = new NameCache(function(name) {
   return new HeaderName(classifyName(name));
 });
 
+var kMaxKeptValue = 256;
+
 function headerName(field) {
   return headerNames.get(field);
 }
@@ -371,9 +373,9 @@ function storeHeader(self, state, field, value) {
     value = cleanHeaderValue(field, value);
     var line = field + ': ' + value + CRLF;
     state.messageHeader += line;
-    // Only primitive values render the same every time.
+    // Only primitive values render the same every time; long ones are not kept alive.
     var type = typeof given;
-    if (type === 'string' || type === 'number') {
+    if ((type === 'string' && given.length <= kMaxKeptValue) || type === 'number') {
       entry.value = given;
       entry.text = value;
       entry.line = line;

@@ -19,6 +19,7 @@ function head(res) {
   return wire.normalize(res._header);
 }
 
+var long = new Array(301).join('a');
 var changing = { n: 0, toString: function() { return 'v' + ++this.n; } };
 
 // Each case runs twice in a row and once more after all the others.
@@ -61,6 +62,12 @@ var cases = [
   { status: 200, headers: Object.create({ 'X-Inherited': 'i' }, { 'Content-Length': {
       value: 0, enumerable: true } }),
     head: 'HTTP/1.1 200 OK\r\nContent-Length: 0\r\nDate: X\r\nConnection: keep-alive\r\n\r\n' },
+  { status: 200, headers: { 'X-Long': long, 'Content-Length': 0 },
+    head: 'HTTP/1.1 200 OK\r\nX-Long: ' + long + '\r\nContent-Length: 0\r\nDate: X\r\n' +
+          'Connection: keep-alive\r\n\r\n' },
+  { status: 200, headers: { 'X-Long': long + 'b', 'Content-Length': 0 },
+    head: 'HTTP/1.1 200 OK\r\nX-Long: ' + long + 'b\r\nContent-Length: 0\r\nDate: X\r\n' +
+          'Connection: keep-alive\r\n\r\n' },
   { status: 200, headers: [['X-Pair', 'p'], ['Content-Length', 1]],
     head: 'HTTP/1.1 200 OK\r\nX-Pair: p\r\nContent-Length: 1\r\nDate: X\r\nConnection: keep-alive\r\n\r\n' },
 ];
