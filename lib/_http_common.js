@@ -66,7 +66,15 @@ function parserOnHeadersComplete(info) {
   if (parser.maxHeaderPairs > 0)
     n = Math.min(n, parser.maxHeaderPairs);
 
-  incoming._addHeaderLines(headers, n);
+  if (n === headers.length) {
+    // The parser made this array for this message alone: it is the raw list as it stands.
+    incoming.rawHeaders = headers;
+    var dest = incoming.headers;
+    for (var i = 0; i < n; i += 2)
+      incoming._addHeaderLine(headers[i], headers[i + 1], dest);
+  } else {
+    incoming._addHeaderLines(headers, n);
+  }
 
   if (typeof info.method === 'number') {
     // server only

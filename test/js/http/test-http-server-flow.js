@@ -245,6 +245,36 @@ step(function() {
   });
 });
 
+// Pipelined requests with heads long enough to arrive in batches: each keeps its own raw
+// list, whole, also once the next one has been read, and none of it becomes trailers.
+step(function() {
+  var seen = [];
+  var server = http.createServer(function(req, res) {
+    seen.push(req);
+    res.end();
+  });
+  function head(tag) {
+    var text = 'GET /' + tag + ' HTTP/1.1\r\n';
+    for (var i = 0; i < 40; i++) text += 'H' + i + ': ' + tag + i + '\r\n';
+    return text + '\r\n';
+  }
+  wire.listen(server, function(port) {
+    wire.exchange(port, [head('a') + head('b') + head('c').replace('\r\n', '\r\nConnection: close\r\n')],
+                  common.mustCall(function() {
+      common.equal(seen.length, 3);
+      seen.forEach(function(req, n) {
+        var tag = 'abc'[n];
+        var raw = n === 2 ? ['Connection', 'close'] : [];
+        for (var i = 0; i < 40; i++) raw.push('H' + i, tag + i);
+        common.deepEqual(req.rawHeaders, raw);
+        common.equal(req.headers.h39, tag + 39);
+        common.deepEqual(req.rawTrailers, []);
+      });
+      server.close(next);
+    }));
+  });
+});
+
 // A flood of pipelined requests to a handler that answers only once the client has sent
 // them all: reading stops while many wait for their responses (without that all 401 would
 // wait at once), and every request is still answered, in order.
