@@ -138,7 +138,7 @@ function readableAddChunk(stream, state, chunk, encoding, addToFront) {
       if (state.objectMode || chunk.length > 0) {
         if (state.flowing && state.length === 0 && !state.sync) {
           // Wanted right now: no need to queue it.
-          stream.emit('data', chunk);
+          emitData(stream, chunk);
           stream.read(0);
         } else {
           state.length += state.objectMode ? 1 : chunk.length;
@@ -303,10 +303,22 @@ Readable.prototype.read = function(n) {
     endReadable(this);
 
   if (!util.isNull(ret))
-    this.emit('data', ret);
+    emitData(this, ret);
 
   return ret;
 };
+
+// 'data' with a single listener calls it from here rather than from emit: a call site that
+// sees a few different functions through `call` is several times slower than one that sees
+// one, and emit's own site sees every listener of every event.
+function emitData(stream, chunk) {
+  var events = stream._events;
+  var handler = events && events.data;
+  if (typeof handler === 'function' && !stream.domain && stream.emit === EE.prototype.emit)
+    handler.call(stream, chunk);
+  else
+    stream.emit('data', chunk);
+}
 
 function chunkInvalid(state, chunk) {
   var er = null;

@@ -163,3 +163,42 @@ function expectError(r, message, type) {
   });
   setImmediate(function() { common.deepEqual(order, ['again', 'end']); });
 })();
+
+// 'data' reaches its listeners as emit would deliver it: with the stream as `this`, in order
+// for several listeners, and through an emit the stream overrides.
+(function() {
+  var cases = [
+    { name: 'one listener', listeners: 1, override: false },
+    { name: 'two listeners', listeners: 2, override: false },
+    { name: 'overridden emit', listeners: 1, override: true }
+  ];
+  cases.forEach(function(c) {
+    var r = source();
+    var seen = [];
+    if (c.override) {
+      r.emit = function(type, chunk) {
+        if (type === 'data') seen.push('emit data');
+        return Readable.prototype.emit.apply(this, arguments);
+      };
+    }
+    for (var i = 0; i < c.listeners; i++) {
+      (function(i) {
+        r.on('data', function(d) {
+          common.equal(this, r, c.name + ': receiver');
+          seen.push(i + ':' + d);
+        });
+      })(i);
+    }
+    setImmediate(function() {
+      r.push(new Buffer('a'));
+      r.pause();
+      r.push(new Buffer('b'));
+      r.resume();
+      setImmediate(function() {
+        var expected = { 'one listener': ['0:a', '0:b'], 'two listeners': ['0:a', '1:a', '0:b', '1:b'],
+                         'overridden emit': ['emit data', '0:a', 'emit data', '0:b'] }[c.name];
+        common.deepEqual(seen, expected, c.name);
+      });
+    });
+  });
+})();
