@@ -5,6 +5,7 @@
 // output until a socket is attached, and writes the head together with the first chunk.
 
 var assert = require('assert').ok;
+var EventEmitter = require('events');
 var Stream = require('stream');
 var timers = require('timers');
 var util = require('util');
@@ -638,9 +639,13 @@ OutgoingMessage.prototype.end = function(data, encoding, callback) {
 };
 
 
+// The server's lone 'prefinish' listener is called from here: see emitRequest in the server.
 OutgoingMessage.prototype._finish = function() {
   assert(this.connection);
-  this.emit('prefinish');
+  var handler = this._events && this._events.prefinish;
+  if (typeof handler !== 'function' || this.domain || this.emit !== EventEmitter.prototype.emit)
+    return this.emit('prefinish');
+  handler.call(this);
 };
 
 

@@ -439,12 +439,21 @@ function connectionListener(socket) {
         self.emit('checkContinue', req, res);
       } else {
         res.writeContinue();
-        self.emit('request', req, res);
+        emitRequest(self, req, res);
       }
     } else {
-      self.emit('request', req, res);
+      emitRequest(self, req, res);
     }
     return false;
   }
+}
+
+// A lone 'request' listener is called from this site of its own: emit's call site sees the
+// listeners of every event and is several times slower than one that sees a single function.
+function emitRequest(server, req, res) {
+  var handler = server._events && server._events.request;
+  if (typeof handler !== 'function' || server.domain || server.emit !== EventEmitter.prototype.emit)
+    return server.emit('request', req, res);
+  handler.call(server, req, res);
 }
 exports._connectionListener = connectionListener;

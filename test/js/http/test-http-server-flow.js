@@ -379,4 +379,28 @@ step(function() {
   });
 });
 
+// 'request' and 'prefinish' reach every listener, and an overridden emit sees them, however
+// the server dispatches them; each listener gets the emitter as `this`.
+step(function() {
+  var seen = [];
+  var server = http.createServer(function(req, res) {
+    seen.push(['first', this === server]);
+    res.on('prefinish', function() { seen.push(['prefinish', this === res]); });
+    res.end('ok');
+  });
+  server.on('request', function() { seen.push(['second', this === server]); });
+  var emit = server.emit;
+  server.emit = function(type) {
+    if (type === 'request') seen.push(['emit']);
+    return emit.apply(this, arguments);
+  };
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['GET / HTTP/1.1\r\nConnection: close\r\n\r\n'], function(text) {
+      common.ok(/^HTTP\/1.1 200 OK/.test(text));
+      common.deepEqual(seen, [['emit'], ['first', true], ['prefinish', true], ['second', true]]);
+      server.close(next);
+    });
+  });
+});
+
 next();
