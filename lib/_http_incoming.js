@@ -26,36 +26,32 @@ function IncomingMessage(socket) {
 
   this.socket = socket;
   this.connection = socket;
+  // response (client) only
+  this.client = socket;
 
-  this.httpVersionMajor = null;
-  this.httpVersionMinor = null;
-  this.httpVersion = null;
-  this.complete = false;
   this.headers = {};
   this.rawHeaders = [];
   this.trailers = {};
   this.rawTrailers = [];
-
-  this.readable = true;
-
-  this.upgrade = null;
-
-  // request (server) only
-  this.url = '';
-  this.method = null;
-
-  // response (client) only
-  this.statusCode = null;
-  this.statusMessage = null;
-  this.client = socket;
-
-  // Set once the user reads: a request nobody read is dumped when its response finishes.
-  this._consuming = false;
-
-  // The body is read and thrown away.
-  this._dumped = false;
 }
 util.inherits(IncomingMessage, Stream.Readable);
+// The head's fields and the flags start out the same for every message: the parser glue sets
+// the head's once, and an object that never gets them costs nothing to make.
+IncomingMessage.prototype.httpVersionMajor = null;
+IncomingMessage.prototype.httpVersionMinor = null;
+IncomingMessage.prototype.httpVersion = null;
+IncomingMessage.prototype.complete = false;
+IncomingMessage.prototype.upgrade = null;
+// request (server) only
+IncomingMessage.prototype.url = '';
+IncomingMessage.prototype.method = null;
+// response (client) only
+IncomingMessage.prototype.statusCode = null;
+IncomingMessage.prototype.statusMessage = null;
+// Set once the user reads: a request nobody read is dumped when its response finishes.
+IncomingMessage.prototype._consuming = false;
+// The body is read and thrown away.
+IncomingMessage.prototype._dumped = false;
 exports.IncomingMessage = IncomingMessage;
 
 

@@ -118,20 +118,12 @@ function OutgoingMessage() {
 
   this.writable = true;
 
-  // The connection closes after this message.
-  this._last = false;
   this.chunkedEncoding = false;
   this.shouldKeepAlive = true;
-  this.useChunkedEncodingByDefault = true;
-  this.sendDate = false;
   // Automatic headers the user removed.
   this._removedHeader = {};
 
-  this._hasBody = true;
-  this._trailer = '';
-
   this.finished = false;
-  this._hangupClose = false;
   this._headerSent = false;
 
   this.socket = null;
@@ -141,6 +133,15 @@ function OutgoingMessage() {
   this._headerNames = {};
 }
 util.inherits(OutgoingMessage, Stream);
+// Settings that most messages keep as they start: an object that never changes them costs
+// nothing to make.
+// The connection closes after this message.
+OutgoingMessage.prototype._last = false;
+OutgoingMessage.prototype.useChunkedEncodingByDefault = true;
+OutgoingMessage.prototype.sendDate = false;
+OutgoingMessage.prototype._hasBody = true;
+OutgoingMessage.prototype._trailer = '';
+OutgoingMessage.prototype._hangupClose = false;
 
 exports.OutgoingMessage = OutgoingMessage;
 

@@ -89,8 +89,6 @@ function ServerResponse(req) {
 
   if (req.method === 'HEAD') this._hasBody = false;
 
-  this.sendDate = true;
-
   if (req.httpVersionMajor < 1 || req.httpVersionMinor < 1) {
     this.useChunkedEncodingByDefault = chunkExpression.test(req.headers.te);
     this.shouldKeepAlive = false;
@@ -101,6 +99,7 @@ util.inherits(ServerResponse, OutgoingMessage);
 exports.ServerResponse = ServerResponse;
 
 ServerResponse.prototype.statusCode = 200;
+ServerResponse.prototype.sendDate = true;
 ServerResponse.prototype.statusMessage = undefined;
 
 function onServerResponseClose() {
@@ -405,7 +404,7 @@ function connectionListener(socket) {
       res.assignSocket(socket);
     }
 
-    res.on('prefinish', resOnFinish);
+    addFinishListener(res, resOnFinish);
     function resOnFinish() {
       // Aborted requests have left the queue already.
       assert(incoming.length === 0 || incoming[0] === req);
@@ -446,6 +445,17 @@ function connectionListener(socket) {
     }
     return false;
   }
+}
+
+// The response was just made: unless its listeners are watched, the listener is stored as
+// addListener would store it, by a site that only ever sees responses' events objects (the
+// one in addListener sees every emitter's and is several times slower).
+function addFinishListener(res, listener) {
+  var events = res._events;
+  if (!events || events.newListener !== undefined || events.prefinish !== undefined ||
+      res.on !== EventEmitter.prototype.on)
+    return res.on('prefinish', listener);
+  events.prefinish = listener;
 }
 
 // A lone 'request' listener is called from this site of its own: emit's call site sees the

@@ -23,27 +23,25 @@ function newStringDecoder(encoding) {
   return new StringDecoder(encoding);
 }
 
+var noOptions = {};
+
 function ReadableState(options, stream) {
   if (!Duplex) Duplex = require('_stream_duplex');
 
-  options = options || {};
+  if (!options) options = noOptions;
 
   // Chunks are arbitrary values, each counting 1: read(n) ignores n and nothing is merged.
-  this.objectMode = !!options.objectMode;
-
+  var objectMode = !!options.objectMode;
   if (stream instanceof Duplex)
-    this.objectMode = this.objectMode || !!options.readableObjectMode;
+    objectMode = objectMode || !!options.readableObjectMode;
+  if (objectMode) this.objectMode = true;
 
   // Queue level at which _read is no longer called ahead of demand; 0: never read ahead.
   var hwm = options.highWaterMark;
-  var defaultHwm = this.objectMode ? 16 : 16 * 1024;
-  this.highWaterMark = (hwm || hwm === 0) ? hwm : defaultHwm;
-  this.highWaterMark = ~~this.highWaterMark;
+  this.highWaterMark = ~~((hwm || hwm === 0) ? hwm : (objectMode ? 16 : 16 * 1024));
 
   this.buffer = [];
   this.length = 0;
-  this.pipes = null;
-  this.pipesCount = 0;
   // null: no consumer yet; true: flowing; false: explicitly paused.
   this.flowing = null;
   this.ended = false;
@@ -56,12 +54,8 @@ function ReadableState(options, stream) {
   // A 'readable' event is owed once data arrives.
   this.needReadable = false;
   this.emittedReadable = false;
-  this.readableListening = false;
 
-  this.defaultEncoding = options.defaultEncoding || 'utf8';
-
-  // Pipe destinations whose write() returned false and that have not drained yet.
-  this.awaitDrain = 0;
+  if (options.defaultEncoding) this.defaultEncoding = options.defaultEncoding;
 
   // A read-ahead pass is scheduled.
   this.readingMore = false;
@@ -73,13 +67,21 @@ function ReadableState(options, stream) {
   this.resumeScheduled = false;
 
   // With a decoder the stream hands out strings.
-  this.decoder = null;
-  this.encoding = null;
   if (options.encoding) {
     this.decoder = newStringDecoder(options.encoding);
     this.encoding = options.encoding;
   }
 }
+// What most streams keep as it starts: a state that never changes it costs nothing to make.
+ReadableState.prototype.objectMode = false;
+ReadableState.prototype.pipes = null;
+ReadableState.prototype.pipesCount = 0;
+ReadableState.prototype.readableListening = false;
+ReadableState.prototype.defaultEncoding = 'utf8';
+// Pipe destinations whose write() returned false and that have not drained yet.
+ReadableState.prototype.awaitDrain = 0;
+ReadableState.prototype.decoder = null;
+ReadableState.prototype.encoding = null;
 
 function Readable(options) {
   if (!(this instanceof Readable))
