@@ -96,6 +96,7 @@ function listOnTimeout() {
 
 function unenroll(item) {
   L.remove(item);
+  leaveUnrefList(item);
 
   var list = lists[item._idleTimeout];
   debug('unenroll');
@@ -135,6 +136,7 @@ exports.enroll = function(item, msecs) {
 function active(item) {
   var msecs = item._idleTimeout;
   if (msecs >= 0) {
+    leaveUnrefList(item);
     var list = lists[msecs];
     if (!list || L.isEmpty(list)) {
       insert(item, msecs);
@@ -390,8 +392,21 @@ exports.clearImmediate = function(immediate) {
 
 
 // Internal idle timeouts (sockets) share one unreferenced timer, so that they never keep the
-// process alive. Created on first use.
+// process alive. Created on first use. Activity does not move an item within the list, which
+// would touch its neighbours on every read and write: it takes the next number of `unrefSeq`
+// in `_idleSeq` instead, which orders the items that expire together. Items outside the list
+// have no or a zero `_idleSeq`.
 var unrefList, unrefTimer;
+var unrefSeq = 0;
+
+function leaveUnrefList(item) {
+  if (item._idleSeq)
+    item._idleSeq = 0;
+}
+
+function byLastActivity(a, b) {
+  return a._idleSeq - b._idleSeq;
+}
 
 function hasIdleTimeout(item) {
   return item._idleTimeout > 0;
@@ -416,6 +431,7 @@ function unrefTimeout() {
       due.push(item);
     }
   }
+  due.sort(byLastActivity);
 
   for (var i = 0; i < due.length; i++) {
     item = due[i];
@@ -429,6 +445,7 @@ function unrefTimeout() {
     try {
       if (domain) domain.enter();
       L.remove(item);
+      leaveUnrefList(item);
       item._onTimeout();
       if (domain) domain.exit();
       threw = false;
@@ -448,11 +465,6 @@ function unrefTimeout() {
 exports._unrefActive = function(item) {
   if (!hasIdleTimeout(item)) return;
 
-  // Already the newest (a socket that read and then wrote): it stays where it is.
-  var newest = unrefList && unrefList._idleNext === item;
-  if (!newest)
-    L.remove(item);
-
   if (!unrefList) {
     debug('unrefList initialized');
     unrefList = {};
@@ -464,6 +476,10 @@ exports._unrefActive = function(item) {
     unrefTimer[kOnTimeout] = unrefTimeout;
   }
 
+  if (!item._idleSeq)
+    L.append(unrefList, item);
+  item._idleSeq = ++unrefSeq;
+
   var now = Timer.now();
   item._idleStart = now;
 
@@ -472,7 +488,4 @@ exports._unrefActive = function(item) {
     unrefTimer.start(item._idleTimeout, 0);
     unrefTimer.when = when;
   }
-
-  if (!newest)
-    L.append(unrefList, item);
 };

@@ -210,10 +210,14 @@
 
   startup.processNextTick = function() {
     var nextTickQueue = [];
-    var microtasksScheduled = false;
+    // The queue index before which the engine's promise jobs run next, -1 when they are not
+    // scheduled. They hold a place in the order of ticks without an entry in the queue.
+    var microtasksAt = -1;
 
-    // Receives the native function that runs the engine's promise jobs.
+    // Receives the native function that runs the engine's promise jobs and a field that is
+    // non-zero while any are queued.
     var _runMicrotasks = {};
+    var promiseJobs;
 
     // The queue's index and length, shared with native code so that it calls the tick
     // callback only when there is work. The native side hands back the shared array.
@@ -230,40 +234,41 @@
 
     tickInfo = process._setupNextTick(tickInfo, _tickCallback, _runMicrotasks);
 
+    promiseJobs = _runMicrotasks.pending;
     _runMicrotasks = _runMicrotasks.runMicrotasks;
 
     function tickDone() {
+      var index = tickInfo[kIndex];
       if (tickInfo[kLength] !== 0) {
-        if (tickInfo[kLength] <= tickInfo[kIndex]) {
+        if (tickInfo[kLength] <= index) {
           nextTickQueue = [];
           tickInfo[kLength] = 0;
         } else {
-          nextTickQueue.splice(0, tickInfo[kIndex]);
+          nextTickQueue.splice(0, index);
           tickInfo[kLength] = nextTickQueue.length;
         }
       }
+      if (microtasksAt !== -1)
+        microtasksAt -= index;
       tickInfo[kIndex] = 0;
     }
 
     function scheduleMicrotasks() {
-      if (microtasksScheduled)
-        return;
-
-      nextTickQueue.push({
-        callback: runMicrotasksCallback,
-        domain: null
-      });
-
-      tickInfo[kLength]++;
-      microtasksScheduled = true;
+      if (microtasksAt === -1)
+        microtasksAt = tickInfo[kLength];
     }
 
-    function runMicrotasksCallback() {
-      microtasksScheduled = false;
-      _runMicrotasks();
-
-      if (tickInfo[kIndex] < tickInfo[kLength])
-        scheduleMicrotasks();
+    // Runs the promise jobs when the queue has reached their place; false when the queue is
+    // done.
+    function runMicrotasksOrEnd() {
+      if (tickInfo[kIndex] === microtasksAt) {
+        microtasksAt = -1;
+        if (promiseJobs[0] !== 0)
+          _runMicrotasks();
+        if (tickInfo[kIndex] < tickInfo[kLength])
+          scheduleMicrotasks();
+      }
+      return tickInfo[kIndex] < tickInfo[kLength];
     }
 
     // Without domains; _setupDomainUse switches to _tickDomainCallback.
@@ -272,7 +277,7 @@
 
       scheduleMicrotasks();
 
-      while (tickInfo[kIndex] < tickInfo[kLength]) {
+      while (runMicrotasksOrEnd()) {
         tock = nextTickQueue[tickInfo[kIndex]++];
         callback = tock.callback;
         threw = true;
@@ -295,7 +300,7 @@
 
       scheduleMicrotasks();
 
-      while (tickInfo[kIndex] < tickInfo[kLength]) {
+      while (runMicrotasksOrEnd()) {
         tock = nextTickQueue[tickInfo[kIndex]++];
         callback = tock.callback;
         domain = tock.domain;

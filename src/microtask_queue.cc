@@ -10,8 +10,12 @@ class MicrotaskQueue::Saved : public JS::JobQueue::SavedJobQueue {
  public:
   Saved(JSContext* cx, MicrotaskQueue* q) : queue_(q), saved_(cx) {
     std::swap(saved_.get(), q->queue_.get());
+    q->pending_ = 0;
   }
-  ~Saved() override { std::swap(saved_.get(), queue_->queue_.get()); }
+  ~Saved() override {
+    std::swap(saved_.get(), queue_->queue_.get());
+    queue_->pending_ = !queue_->queue_.empty();
+  }
 
  private:
   MicrotaskQueue* queue_;
@@ -26,6 +30,7 @@ bool MicrotaskQueue::enqueuePromiseJob(JSContext* cx, JS::HandleObject, JS::Hand
     JS_ReportOutOfMemory(cx);
     return false;
   }
+  pending_ = 1;
   return true;
 }
 
@@ -41,6 +46,7 @@ void MicrotaskQueue::Drain(JSContext* cx) {
       TriggerUncaughtException(cx);
   }
   queue_.clear();
+  pending_ = 0;
   draining_ = false;
 }
 

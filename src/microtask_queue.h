@@ -22,6 +22,10 @@ class MicrotaskQueue : public JS::JobQueue {
   // the uncaught-exception path.
   void Drain(JSContext* cx);
 
+  // One field shared with script: non-zero while jobs are queued, so that script skips the
+  // call into Drain when there is nothing to run.
+  uint32_t* pending_field() { return &pending_; }
+
  private:
   using ObjectVector = JS::GCVector<JSObject*, 0, js::SystemAllocPolicy>;
   class Saved;
@@ -29,6 +33,7 @@ class MicrotaskQueue : public JS::JobQueue {
 
   JS::PersistentRooted<ObjectVector> queue_;
   bool draining_ = false;
+  uint32_t pending_ = 0;
 };
 
 }  // namespace kesh

@@ -502,6 +502,9 @@ bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
                          },
                          0, JSPROP_ENUMERATE))
     return false;
+  JS::RootedValue pending(cx, JS::ObjectOrNullValue(
+                                  NewSharedUint32Array(cx, env->microtasks()->pending_field(), 1)));
+  if (pending.isNull() || !JS_SetProperty(cx, holder, "pending", pending)) return false;
   JS::RootedObject process(cx, env->process_object());
   if (!JS_DeleteProperty(cx, process, "_setupNextTick")) return false;
   // The shared counters live natively; script indexes this array instead of its own object.
