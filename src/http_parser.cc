@@ -40,46 +40,53 @@ constexpr size_t kMaxHeaderFieldsCount = 32;
 constexpr size_t kSmallInput = 128;
 
 // The arguments of the script function that makes the message information object from the
-// parts that apply (undefined ones are left out of it) and passes it to the callback:
-// adding the properties one by one from here costs several times as much, and so does a
-// second call into script.
+// parts that apply (undefined ones are left out of it) and passes it to the callback, with
+// the parser as `this`: adding the properties one by one from here costs several times as
+// much, and so does a second call into script. The version and the flags share one number,
+// as more arguments would make the engine allocate for every call.
 enum InfoArgument {
   kInfoCallback,
-  kInfoParser,
   kInfoHeaders,
   kInfoUrl,
-  kInfoMethod,
-  kInfoStatusCode,
+  kInfoCode,
   kInfoStatusMessage,
-  kInfoVersionMajor,
-  kInfoVersionMinor,
-  kInfoShouldKeepAlive,
-  kInfoUpgrade,
+  kInfoBits,
   kInfoArgumentCount
 };
 const char* const kInfoArgs[kInfoArgumentCount] = {
-    "callback", "parser", "headers", "url", "method", "statusCode", "statusMessage",
-    "versionMajor", "versionMinor", "shouldKeepAlive", "upgrade"};
+    "callback", "headers", "url", "code", "statusMessage", "bits"};
+
+// kInfoBits: major and minor version in ten bits each, then the flags.
+constexpr int kVersionBits = 10;
+constexpr int32_t kShouldKeepAliveBit = 1 << 20;
+constexpr int32_t kUpgradeBit = 1 << 21;
+constexpr int32_t kRequestBit = 1 << 22;
+
 const char kInfoBody[] =
+    "var versionMajor = bits & 1023, versionMinor = (bits >> 10) & 1023;\n"
+    "var shouldKeepAlive = (bits & 0x100000) !== 0, upgrade = (bits & 0x200000) !== 0;\n"
     "var info;\n"
-    "if (method !== undefined) {\n"
+    "if ((bits & 0x400000) !== 0) {\n"
     "  if (headers === undefined)\n"
-    "    info = { method: method, versionMajor: versionMajor, versionMinor: versionMinor,\n"
+    "    info = { method: code, versionMajor: versionMajor, versionMinor: versionMinor,\n"
     "             shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
     "  else\n"
-    "    info = { headers: headers, url: url, method: method, versionMajor: versionMajor,\n"
+    "    info = { headers: headers, url: url, method: code, versionMajor: versionMajor,\n"
     "             versionMinor: versionMinor, shouldKeepAlive: shouldKeepAlive,\n"
     "             upgrade: upgrade };\n"
     "} else if (headers === undefined) {\n"
-    "  info = { statusCode: statusCode, statusMessage: statusMessage,\n"
+    "  info = { statusCode: code, statusMessage: statusMessage,\n"
     "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
     "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
     "} else {\n"
-    "  info = { headers: headers, statusCode: statusCode, statusMessage: statusMessage,\n"
+    "  info = { headers: headers, statusCode: code, statusMessage: statusMessage,\n"
     "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
     "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
     "}\n"
-    "return callback.call(parser, info);\n";
+    "return callback.call(this, info);\n";
+static_assert(kShouldKeepAliveBit == 0x100000 && kUpgradeBit == 0x200000 &&
+                  kRequestBit == 0x400000 && kVersionBits == 10,
+              "the message information function decodes these bits");
 
 JSFunction* CompileInfoFunction(JSContext* cx) {
   JS::CompileOptions options(cx);
@@ -426,7 +433,6 @@ class Parser : public BaseObject {
 
     JS::RootedValueArray<kInfoArgumentCount> parts(cx);
     parts[kInfoCallback].set(fn);
-    parts[kInfoParser].setObject(*object());
     if (flushed_) {
       if (!Flush()) return -1;
     } else {
@@ -442,22 +448,25 @@ class Parser : public BaseObject {
     num_fields_ = num_values_ = 0;
     url_.Reset();
 
+    // The library keeps versions below 1000.
+    int32_t bits = parser_.http_major | (parser_.http_minor << kVersionBits);
+    if (http_should_keep_alive(&parser_)) bits |= kShouldKeepAliveBit;
+    if (parser_.upgrade) bits |= kUpgradeBit;
     if (parser_.type == HTTP_REQUEST) {
-      parts[kInfoMethod].setInt32(parser_.method);
+      bits |= kRequestBit;
+      parts[kInfoCode].setInt32(parser_.method);
     } else {
-      parts[kInfoStatusCode].setInt32(parser_.status_code);
+      parts[kInfoCode].setInt32(parser_.status_code);
       JSString* message = status_message_.ToString(cx);
       if (!message) return Fail();
       parts[kInfoStatusMessage].setString(message);
     }
-    parts[kInfoVersionMajor].setInt32(parser_.http_major);
-    parts[kInfoVersionMinor].setInt32(parser_.http_minor);
-    parts[kInfoShouldKeepAlive].setBoolean(http_should_keep_alive(&parser_) != 0);
-    parts[kInfoUpgrade].setBoolean(parser_.upgrade != 0);
+    parts[kInfoBits].setInt32(bits);
 
     JS::RootedValue call(cx, JS::ObjectValue(*env->http_parser_info_function()));
+    JS::RootedValue self(cx, JS::ObjectValue(*object()));
     JS::RootedValue rval(cx);
-    if (!JS::Call(cx, JS::UndefinedHandleValue, call, parts, &rval)) return Fail();
+    if (!JS::Call(cx, self, call, parts, &rval)) return Fail();
     if (close_requested_) return -1;
     // true: the message has no body (a response to HEAD). 2: nor does anything after it
     // belong to HTTP (the response to CONNECT: the tunnel starts right after the head).

@@ -298,3 +298,77 @@ common.equal(parse(RESPONSE, ['HTTP/1.1 2000 OK\r\n\r\n']).result.code, 'HPE_INV
   common.equal(parser.execute(bytes), 18);
   common.equal(url, '/');
 })();
+
+// A request without a body ends with its head: what the end's callback does, and what the
+// head's callback returns or replaces, acts as it does for any other message.
+(function() {
+  var two = 'GET /1 HTTP/1.1\r\n\r\nGET /2 HTTP/1.1\r\n\r\n';
+  var first = two.length / 2;
+  function run(onHead, onEnd) {
+    var parser = new HTTPParser(REQUEST);
+    var seen = [];
+    parser[HTTPParser.kOnHeadersComplete] = function(info) {
+      seen.push('head ' + info.url);
+      return onHead && onHead(parser, seen);
+    };
+    parser[HTTPParser.kOnMessageComplete] = function() {
+      seen.push('end');
+      if (onEnd) onEnd(parser, seen);
+    };
+    var result;
+    try {
+      result = parser.execute(new Buffer(two, 'binary'));
+    } catch (e) {
+      result = e;
+    }
+    return { parser: parser, seen: seen, result: result };
+  }
+
+  // Paused by the end's callback: the library stops after that message.
+  var r = run(null, function(parser, seen) { if (seen.length === 2) parser.pause(); });
+  common.equal(r.result.code, 'HPE_PAUSED');
+  common.equal(r.result.bytesParsed, first);
+  common.deepEqual(r.seen, ['head /1', 'end']);
+  r.parser.resume();
+  common.equal(r.parser.execute(new Buffer(two.slice(first))), first);
+  common.deepEqual(r.seen, ['head /1', 'end', 'head /2', 'end']);
+
+  // Paused by the head's callback: the end comes once the parser resumes.
+  r = run(function(parser, seen) { if (seen.length === 1) parser.pause(); });
+  common.equal(r.result.code, 'HPE_PAUSED');
+  common.deepEqual(r.seen, ['head /1']);
+  r.parser.resume();
+  r.parser.execute(new Buffer(two.slice(r.result.bytesParsed)));
+  common.deepEqual(r.seen, ['head /1', 'end', 'head /2', 'end']);
+
+  // Paused and resumed again by the head's callback: nothing stops.
+  r = run(function(parser) { parser.pause(); parser.resume(); });
+  common.equal(r.result, two.length);
+  common.deepEqual(r.seen, ['head /1', 'end', 'head /2', 'end']);
+
+  // Closed by either callback, or an exception from the end's: nothing more happens.
+  r = run(function(parser) { parser.close(); });
+  common.deepEqual(r.seen, ['head /1']);
+  r = run(null, function(parser) { parser.close(); });
+  common.deepEqual(r.seen, ['head /1', 'end']);
+  r = run(null, function() { throw new Error('end'); });
+  common.equal(r.result.message, 'end');
+  common.deepEqual(r.seen, ['head /1', 'end']);
+
+  // The end's callback as it stands once the head's returns.
+  r = run(function(parser, seen) {
+    parser[HTTPParser.kOnMessageComplete] = function() { seen.push('other end'); };
+  });
+  common.deepEqual(r.seen, ['head /1', 'other end', 'head /2', 'other end']);
+  r = run(function(parser) { parser[HTTPParser.kOnMessageComplete] = null; });
+  common.equal(r.result, two.length);
+  common.deepEqual(r.seen, ['head /1', 'head /2']);
+
+  // Answers of the head's callback: 2 alone leaves HTTP after the message.
+  [[true, two.length], [4, two.length], [5, two.length], ['x', two.length], [2, first]]
+      .forEach(function(c) {
+    r = run(function() { return c[0]; });
+    common.equal(r.result, c[1], String(c[0]));
+    common.equal(r.seen.slice(0, 2).join(), 'head /1,end', String(c[0]));
+  });
+})();
