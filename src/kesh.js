@@ -209,6 +209,7 @@
   };
 
   startup.processNextTick = function() {
+    // Slots at and past the shared length are free: the array is kept and written over.
     var nextTickQueue = [];
     // The queue index before which the engine's promise jobs run next, -1 when they are not
     // scheduled. They hold a place in the order of ticks without an entry in the queue.
@@ -239,14 +240,12 @@
 
     function tickDone() {
       var index = tickInfo[kIndex];
-      if (tickInfo[kLength] !== 0) {
-        if (tickInfo[kLength] <= index) {
-          nextTickQueue = [];
-          tickInfo[kLength] = 0;
-        } else {
-          nextTickQueue.splice(0, index);
-          tickInfo[kLength] = nextTickQueue.length;
-        }
+      var length = tickInfo[kLength];
+      if (length <= index) {
+        tickInfo[kLength] = 0;
+      } else if (index !== 0) {
+        nextTickQueue.splice(0, index);
+        tickInfo[kLength] = length - index;
       }
       if (microtasksAt !== -1)
         microtasksAt -= index;
@@ -278,7 +277,8 @@
       scheduleMicrotasks();
 
       while (runMicrotasksOrEnd()) {
-        tock = nextTickQueue[tickInfo[kIndex]++];
+        tock = nextTickQueue[tickInfo[kIndex]];
+        nextTickQueue[tickInfo[kIndex]++] = null;  // holds no callback that ran
         callback = tock.callback;
         threw = true;
         try {
@@ -301,7 +301,8 @@
       scheduleMicrotasks();
 
       while (runMicrotasksOrEnd()) {
-        tock = nextTickQueue[tickInfo[kIndex]++];
+        tock = nextTickQueue[tickInfo[kIndex]];
+        nextTickQueue[tickInfo[kIndex]++] = null;  // holds no callback that ran
         callback = tock.callback;
         domain = tock.domain;
         if (domain)
@@ -333,8 +334,7 @@
         domain: process.domain || null
       };
 
-      nextTickQueue.push(obj);
-      tickInfo[kLength]++;
+      nextTickQueue[tickInfo[kLength]++] = obj;
     }
   };
 
