@@ -12,7 +12,9 @@ EventEmitter.EventEmitter = EventEmitter;
 
 EventEmitter.usingDomains = false;
 
-EventEmitter.prototype.domain = undefined;
+// Emitters made outside any domain share this null rather than each setting its own: the
+// constructor's store sees every kind of emitter and is slow for it.
+EventEmitter.prototype.domain = null;
 EventEmitter.prototype._events = undefined;
 EventEmitter.prototype._maxListeners = undefined;
 
@@ -20,7 +22,6 @@ EventEmitter.prototype._maxListeners = undefined;
 EventEmitter.defaultMaxListeners = 10;
 
 EventEmitter.init = function() {
-  this.domain = null;
   if (EventEmitter.usingDomains) {
     domain = domain || require('domain');
     if (domain.active && !(this instanceof domain.Domain))
