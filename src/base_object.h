@@ -7,6 +7,9 @@
 #include <js/Class.h>
 #include <js/Object.h>
 
+#include <cstddef>
+#include <typeinfo>
+
 #include "env.h"
 
 namespace kesh {
@@ -35,7 +38,7 @@ class BaseObject {
     if (!obj || !IsWrapperClass(JS::GetClass(obj))) return nullptr;
     JS::Value slot = JS::GetReservedSlot(obj, kNativeSlot);
     if (slot.isUndefined()) return nullptr;
-    return dynamic_cast<T*>(static_cast<BaseObject*>(slot.toPrivate()));
+    return Cast<T>(static_cast<BaseObject*>(slot.toPrivate()));
   }
   template <typename T>
   static T* Unwrap(JS::HandleValue v) {
@@ -68,6 +71,22 @@ class BaseObject {
   }
 
  private:
+  // dynamic_cast compares type names all along the hierarchy. One kind of object is mostly
+  // unwrapped as T again and again, so the outcome for the last dynamic type is kept.
+  template <typename T>
+  static T* Cast(BaseObject* base) {
+    static const std::type_info* last_type = nullptr;
+    static std::ptrdiff_t last_offset = 0;
+    const std::type_info* type = &typeid(*base);
+    if (type == last_type) return reinterpret_cast<T*>(reinterpret_cast<char*>(base) + last_offset);
+    T* result = dynamic_cast<T*>(base);
+    if (result) {
+      last_type = type;
+      last_offset = reinterpret_cast<char*>(result) - reinterpret_cast<char*>(base);
+    }
+    return result;
+  }
+
   static void Finalize(JS::GCContext* gcx, JSObject* obj);
   static size_t Moved(JSObject* obj, JSObject* old);
   static void ThrowIllegalInvocation(JSContext* cx);
