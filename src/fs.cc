@@ -289,10 +289,11 @@ class FSCall {
     return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) { fn(loop, req, fd, a..., nullptr); });
   }
 
-  // A read or write of one buffer: asynchronously always through the descriptor's lane.
+  // A read or write of one buffer: asynchronously through the descriptor's lane (a negative
+  // number is no descriptor: the plain call reports it).
   template <typename Fn>
   bool RunIO(Fn fn, uv_file fd, uv_buf_t buf, int64_t position) {
-    if (!async()) return Run(fn, fd, &buf, 1u, position);
+    if (!async() || fd < 0) return Run(fn, fd, &buf, 1u, position);
     return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) {
       fn(loop, req, fd, &buf, 1u, position, nullptr);
     });

@@ -56,20 +56,18 @@ FSLanes::FSLanes(Environment* env)
 
 FSLanes::~FSLanes() {
   // The loop has ended, so no thread serves a lane any more.
-  for (Lane* lane : lanes_) delete lane;
+  for (auto& entry : lanes_) delete entry.second;
 }
 
 bool FSLanes::Busy(uv_file fd) const {
-  size_t index = static_cast<size_t>(fd);
-  return fd >= 0 && index < lanes_.size() && lanes_[index] && lanes_[index]->outstanding > 0;
+  auto it = lanes_.find(fd);
+  return it != lanes_.end() && it->second->outstanding > 0;
 }
 
 void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
-  CHECK(fd >= 0);
-  size_t index = static_cast<size_t>(fd);
-  if (index >= lanes_.size()) lanes_.resize(index + 1);
-  if (!lanes_[index]) lanes_[index] = new Lane(this, fd);
-  Lane* lane = lanes_[index];
+  Lane*& slot = lanes_[fd];
+  if (!slot) slot = new Lane(this, fd);
+  Lane* lane = slot;
   lane->outstanding++;
   if (outstanding_++ == 0) uv_ref(AsHandle(&complete_async_));
   if (linger_ns_ > 0) {

@@ -14,6 +14,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 namespace kesh {
@@ -68,7 +69,7 @@ class FSLanes {
   std::vector<Job> completed_;  // under complete_mutex_
   std::atomic<bool> any_completed_{false};
   std::vector<Job> delivering_;
-  std::vector<Lane*> lanes_;  // by descriptor; a lane is kept once made
+  std::unordered_map<uv_file, Lane*> lanes_;  // a lane is kept once made
   size_t outstanding_ = 0;  // submitted and not yet delivered
 };
 

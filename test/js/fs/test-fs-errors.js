@@ -29,6 +29,14 @@ var cases = [
    function(cb) { fs.fstat(999999, cb); }, 'EBADF', 'fstat', undefined],
   ['close of a closed descriptor', function() { fs.closeSync(999999); },
    function(cb) { fs.close(999999, cb); }, 'EBADF', 'close', undefined],
+  ['read of a closed descriptor', function() { fs.readSync(999999, new Buffer(4), 0, 4, 0); },
+   function(cb) { fs.read(999999, new Buffer(4), 0, 4, 0, cb); }, 'EBADF', 'read', undefined],
+  ['read of a negative descriptor', function() { fs.readSync(-1, new Buffer(4), 0, 4, 0); },
+   function(cb) { fs.read(-1, new Buffer(4), 0, 4, 0, cb); }, 'EBADF', 'read', undefined],
+  ['write of a negative descriptor', function() { fs.writeSync(-1, new Buffer(4), 0, 4, 0); },
+   function(cb) { fs.write(-1, new Buffer(4), 0, 4, 0, cb); }, 'EBADF', 'write', undefined],
+  ['write of a string to a negative descriptor', function() { fs.writeSync(-1, 'text'); },
+   function(cb) { fs.write(-1, 'text', cb); }, 'EBADF', 'write', undefined],
 ];
 
 cases.forEach(function(c) {
