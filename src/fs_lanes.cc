@@ -1,6 +1,7 @@
 #include "fs_lanes.h"
 
 #include <atomic>
+#include <cstddef>
 #include <utility>
 
 #include "env.h"
@@ -39,7 +40,8 @@ struct FSLanes::Lane {
   std::deque<Job> queue;           // under mutex
   bool running = false;            // a thread serves the queue; under mutex
   // Counted outside the lock, so that the waiting thread finds the lock free when it looks.
-  std::atomic<size_t> queued{0};
+  // A request taken before its count arrived leaves the count at -1 for that moment.
+  std::atomic<std::ptrdiff_t> queued{0};
 };
 
 FSLanes::FSLanes(Environment* env)
@@ -99,6 +101,7 @@ void FSLanes::RunLane(uv_work_t* work) {
     Job job;
     {
       std::lock_guard<std::mutex> lock(lane->mutex);
+      CHECK(!lane->queue.empty());
       job = std::move(lane->queue.front());
       lane->queue.pop_front();
     }

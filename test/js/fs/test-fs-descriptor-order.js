@@ -67,3 +67,29 @@ var spawnSync = require('child_process').spawnSync;
     }));
   }));
 })();
+
+// Requests made one after another, with pauses long enough for the descriptor's thread to
+// leave and come back: every one is served once, in order.
+(function() {
+  var file = scratch.file('paced');
+  var fd = fs.openSync(file, 'w+');
+  var expected = '';
+  var n = 0;
+  function next() {
+    if (n === 300) {
+      common.equal(fs.readFileSync(file, 'utf8'), expected, 'paced writes in order');
+      fs.closeSync(fd);
+      return;
+    }
+    var text = (n++) + ',';
+    expected += text;
+    fs.write(fd, text, null, 'utf8', common.mustCall(function(err, written) {
+      common.equal(err, null);
+      common.equal(written, text.length);
+      if (n % 7 === 0) setTimeout(next, 1);
+      else if (n % 3 === 0) setImmediate(next);
+      else next();
+    }));
+  }
+  next();
+})();
