@@ -57,7 +57,6 @@ bool ProcessTicks(Environment* env, JS::MutableHandleValue rval) {
   tick->in_tick = false;
   if (ok) return true;
   TriggerUncaughtException(cx);
-  tick->last_threw = true;
   rval.setUndefined();
   return false;
 }

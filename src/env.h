@@ -80,7 +80,6 @@ class Environment {
   struct TickInfo {
     uint32_t fields[2] = {0, 0};  // shared with script: index, length
     bool in_tick = false;
-    bool last_threw = false;
     uint32_t index() const { return fields[0]; }
     uint32_t length() const { return fields[1]; }
     void set_index(uint32_t v) { fields[0] = v; }
