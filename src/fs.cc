@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "binding.h"
 #include "buffer.h"
@@ -306,20 +307,17 @@ class FSCall {
     return wrap;
   }
 
-  // `perform` (loop, req) runs the libuv call synchronously on the lane's thread.
-  template <typename Perform>
-  bool RunInLane(uv_file fd, Perform perform) {
+  // `work` (loop, req) runs the libuv call synchronously on the lane's thread.
+  bool RunInLane(uv_file fd, FSLanes::Work work) {
     Environment* env = Environment::GetCurrent(cx_);
     FSReqWrap* wrap = NewWrap(env);
     wrap->Dispatched();
-    uv_loop_t* loop = env->event_loop();
-    env->fs_lanes()->Submit(fd, wrap->req(), [perform, loop](uv_fs_t* req) { perform(loop, req); },
-                            After);
+    env->fs_lanes()->Submit(fd, wrap->req(), std::move(work), After);
     args_.rval().setObject(*req_object_);
     return true;
   }
 
- bool SyncResult(Environment* env) {
+  bool SyncResult(Environment* env) {
     JS::MutableHandleValue rval = args_.rval();
     int entry_error = 0;
     if (!SuccessValue(env, &sync_req_, rval, &entry_error)) return false;

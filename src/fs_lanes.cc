@@ -73,7 +73,7 @@ void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
   lane->outstanding++;
   if (outstanding_++ == 0) uv_ref(AsHandle(&complete_async_));
   if (linger_ns_ > 0) {
-    submitted_++;
+    submitted_since_poll_ = true;
     uv_idle_start(&poll_idle_, OnPoll);
   }
   bool start;
@@ -106,7 +106,7 @@ void FSLanes::RunLane(uv_work_t* work) {
       lane->queue.pop_front();
     }
     lane->queued.fetch_sub(1, std::memory_order_relaxed);
-    job.work(job.req);
+    job.work(lane->owner->loop_, job.req);
     lane->owner->Complete(std::move(job));
   }
 }
@@ -146,8 +146,8 @@ void FSLanes::OnPoll(uv_idle_t* handle) {
   FSLanes* self = static_cast<Environment*>(handle->data)->fs_lanes();
   if (self->any_completed_.load(std::memory_order_acquire)) self->Deliver();
   uint64_t now = uv_hrtime();
-  if (self->submitted_ != self->polled_submitted_) {
-    self->polled_submitted_ = self->submitted_;
+  if (self->submitted_since_poll_) {
+    self->submitted_since_poll_ = false;
     self->poll_since_ = now;
   }
   if (self->outstanding_ == 0 || now - self->poll_since_ > self->linger_ns_) uv_idle_stop(handle);

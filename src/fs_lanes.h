@@ -24,7 +24,7 @@ class Environment;
 class FSLanes {
  public:
   // Performs the request synchronously on a thread-pool thread, leaving its outcome in `req`.
-  using Work = std::function<void(uv_fs_t* req)>;
+  using Work = std::function<void(uv_loop_t* loop, uv_fs_t* req)>;
 
   explicit FSLanes(Environment* env);
   ~FSLanes();
@@ -62,8 +62,7 @@ class FSLanes {
   uint64_t linger_ns_;
   uv_async_t complete_async_;
   uv_idle_t poll_idle_;  // active while the loop polls for completions
-  uint64_t submitted_ = 0;  // requests submitted so far
-  uint64_t polled_submitted_ = 0;
+  bool submitted_since_poll_ = false;
   uint64_t poll_since_ = 0;  // when the poll first saw the last submission
   std::mutex complete_mutex_;
   std::vector<Job> completed_;  // under complete_mutex_
