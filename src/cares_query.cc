@@ -25,8 +25,14 @@ namespace cares_wrap {
 
 namespace {
 
-// The resolver library's server list entry.
-using ServerEntry = struct ares_addr_node;
+// The resolver library's server list entry: the type its getter fills in.
+template <typename Getter>
+struct ServerListOf;
+template <typename Entry>
+struct ServerListOf<int (*)(ares_channel, Entry**)> {
+  using type = Entry;
+};
+using ServerEntry = ServerListOf<decltype(&ares_get_servers)>::type;
 
 // Large enough for the text of any IPv4 or IPv6 address.
 constexpr size_t kAddressTextSize = 46;
