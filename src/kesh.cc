@@ -17,16 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "async_wrap.h"
-#include "binding.h"
-#include "engine.h"
-#include "env.h"
-#include "errors.h"
-#include "natives.h"
-#include "options.h"
-#include "runtime.h"
-#include "snapshot_images.h"
-#include "util.h"
+#include "core/async_wrap.h"
+#include "core/binding.h"
+#include "core/engine.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/natives.h"
+#include "core/options.h"
+#include "core/runtime.h"
+#include "image/snapshot_images.h"
+#include "core/util.h"
 
 namespace kesh {
 

@@ -224,7 +224,7 @@
     // callback only when there is work. The native side hands back the shared array.
     var tickInfo = {};
 
-    // Must match Environment::TickInfo in src/env.h.
+    // Must match Environment::TickInfo in src/core/env.h.
     var kIndex = 0;
     var kLength = 1;
 

@@ -7,10 +7,10 @@
 #include <cctype>
 #include <cerrno>
 
-#include "binding.h"
-#include "errors.h"
-#include "stream_wrap.h"
-#include "util.h"
+#include "core/binding.h"
+#include "core/errors.h"
+#include "stream/stream_wrap.h"
+#include "core/util.h"
 
 namespace kesh {
 

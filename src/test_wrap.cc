@@ -2,11 +2,11 @@
 #include <cstdio>
 #include <string>
 
-#include "async_wrap.h"
-#include "base_object.h"
-#include "binding.h"
+#include "core/async_wrap.h"
+#include "core/base_object.h"
+#include "core/binding.h"
 #include "kesh.h"
-#include "util.h"
+#include "core/util.h"
 
 namespace kesh {
 

@@ -1,5 +1,5 @@
 // The native Buffer API and StringBytes, in an engine of their own.
-#include "buffer.h"
+#include "buffer/buffer.h"
 
 #include <gtest/gtest.h>
 #include <js/ArrayBuffer.h>
@@ -11,9 +11,9 @@
 #include <memory>
 #include <string>
 
-#include "engine.h"
-#include "env.h"
-#include "string_bytes.h"
+#include "core/engine.h"
+#include "core/env.h"
+#include "buffer/string_bytes.h"
 
 namespace kesh {
 namespace {

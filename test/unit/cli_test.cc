@@ -4,7 +4,7 @@
 
 #include <regex>
 
-#include "options.h"
+#include "core/options.h"
 #include "run_process.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "run_process.h"
-#include "snapshot_images.h"
-#include "snapshot_layout.h"
+#include "image/snapshot_images.h"
+#include "image/snapshot_layout.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "snapshot_image.h"
-#include "snapshot_images.h"
-#include "snapshot_layout.h"
+#include "image/snapshot_image.h"
+#include "image/snapshot_images.h"
+#include "image/snapshot_layout.h"
 
 namespace {
 

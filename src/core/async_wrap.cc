@@ -1,0 +1,258 @@
+#include "core/async_wrap.h"
+
+#include <js/ArrayBuffer.h>
+#include <js/CallAndConstruct.h>
+#include <js/experimental/TypedData.h>
+
+#include "core/binding.h"
+#include "core/errors.h"
+#include "core/microtask_queue.h"
+#include "core/util.h"
+
+namespace kesh {
+
+namespace {
+
+struct HookSites {
+  const char* pre;
+  const char* post;
+};
+const HookSites kPlainSites = {"kesh::MakeCallback", "kesh::MakeCallback"};
+const HookSites kWrapSites = {"kesh::AsyncWrap::MakeCallback", "kesh::AsyncWrap::MakeCallback"};
+
+void CallHookOrDie(Environment* env, JSObject* hook, JS::HandleValue receiver,
+                   const char* location, const char* message) {
+  JSContext* cx = env->cx();
+  JS::RootedValue fn(cx, JS::ObjectOrNullValue(hook));
+  JS::RootedValue rval(cx);
+  if (!JS::Call(cx, receiver, fn, JS::HandleValueArray::empty(), &rval)) FatalError(location, message);
+}
+
+// Calls domain[method]() when it is a function. False when it threw (already reported).
+bool CallDomainMethod(Environment* env, JS::HandleObject domain, JS::HandleId method) {
+  JSContext* cx = env->cx();
+  JS::RootedValue fn(cx), rval(cx);
+  if (JS_GetPropertyById(cx, domain, method, &fn) &&
+      (!IsFunction(fn) || JS_CallFunctionValue(cx, domain, fn, JS::HandleValueArray::empty(), &rval)))
+    return true;
+  TriggerUncaughtException(cx);
+  return false;
+}
+
+// Runs microtasks and the next-tick queue after a callback returned.
+bool ProcessTicks(Environment* env, JS::MutableHandleValue rval) {
+  JSContext* cx = env->cx();
+  Environment::TickInfo* tick = env->tick_info();
+  if (tick->in_tick) return true;
+  if (tick->length() == 0) env->microtasks()->Drain(cx);
+  if (tick->length() == 0) {
+    tick->set_index(0);
+    return true;
+  }
+  JS::RootedObject process(cx, env->process_object());
+  JS::RootedValue fn(cx, JS::ObjectOrNullValue(env->tick_callback_function()));
+  JS::RootedValue ignored(cx);
+  tick->in_tick = true;
+  bool ok = JS_CallFunctionValue(cx, process, fn, JS::HandleValueArray::empty(), &ignored);
+  tick->in_tick = false;
+  if (ok) return true;
+  TriggerUncaughtException(cx);
+  rval.setUndefined();
+  return false;
+}
+
+bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue fn,
+                    const JS::HandleValueArray& args, JS::MutableHandleValue rval, bool hooks,
+                    const HookSites& sites, bool stop_on_throw) {
+  JSContext* cx = env->cx();
+  CHECK(Environment::GetCurrent(cx) == env);
+  rval.setUndefined();
+
+  JS::RootedObject domain(cx);
+  if (env->using_domains()) {
+    CHECK(receiver.isObject());
+    JS::RootedObject recv(cx, &receiver.toObject());
+    JS::RootedValue d(cx);
+    if (!JS_GetPropertyById(cx, recv, env->domain_string(), &d)) {
+    TriggerUncaughtException(cx);
+    return false;
+  }
+    if (d.isObject()) {
+      domain = &d.toObject();
+      JS::RootedValue disposed(cx);
+      if (!JS_GetPropertyById(cx, domain, env->disposed_string(), &disposed)) {
+        TriggerUncaughtException(cx);
+        return false;
+      }
+      if (disposed.isTrue()) return false;
+      if (!CallDomainMethod(env, domain, env->enter_string())) return false;
+    }
+  }
+
+  if (hooks) {
+    CallHookOrDie(env, env->async_hooks_pre_function(), receiver, sites.pre, "pre hook threw");
+  }
+  bool ok = JS::Call(cx, receiver, fn, args, rval);
+  if (!ok) {
+    TriggerUncaughtException(cx);
+    rval.setUndefined();
+    if (stop_on_throw) return false;
+  }
+  if (hooks && ok) {
+    CallHookOrDie(env, env->async_hooks_post_function(), receiver, sites.post, "post hook threw");
+  }
+  if (domain && !CallDomainMethod(env, domain, env->exit_string())) ok = false;
+  if (!ok) {
+    rval.setUndefined();
+    return false;
+  }
+  return ProcessTicks(env, rval);
+}
+
+bool LookupCallback(Environment* env, JS::HandleObject receiver, JS::HandleId name,
+                    JS::MutableHandleValue fn) {
+  if (!JS_GetPropertyById(env->cx(), receiver, name, fn)) return false;
+  CHECK(IsFunction(fn));
+  return true;
+}
+
+}  // namespace
+
+bool MakeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue fn,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  JSContext* cx = env->cx();
+  bool hooks = false;
+  if (receiver.isObject()) {
+    JS::RootedObject recv(cx, &receiver.toObject());
+    JS::RootedValue queue(cx);
+    if (!JS_GetPropertyById(cx, recv, env->async_queue_string(), &queue)) {
+      TriggerUncaughtException(cx);
+      return false;
+    }
+    hooks = queue.isObject();
+  }
+  return InvokeCallback(env, receiver, fn, args, rval, hooks, kPlainSites, false);
+}
+
+bool MakeCallback(Environment* env, JS::HandleObject receiver, JS::HandleId name,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  JSContext* cx = env->cx();
+  JS::RootedValue fn(cx);
+  if (!LookupCallback(env, receiver, name, &fn)) {
+    TriggerUncaughtException(cx);
+    return false;
+  }
+  JS::RootedValue recv(cx, JS::ObjectValue(*receiver));
+  return MakeCallback(env, recv, fn, args, rval);
+}
+
+bool MakeCallback(Environment* env, JS::HandleObject receiver, const char* name,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  JSContext* cx = env->cx();
+  JS::RootedId id(cx);
+  JSString* atom = JS_AtomizeString(cx, name);
+  if (!atom) return false;
+  id = JS::PropertyKey::NonIntAtom(atom);
+  return MakeCallback(env, receiver, id, args, rval);
+}
+
+bool MakeCallback(Environment* env, JS::HandleObject receiver, uint32_t index,
+                  const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
+  JSContext* cx = env->cx();
+  JS::RootedValue fn(cx);
+  if (!JS_GetElement(cx, receiver, index, &fn)) {
+    TriggerUncaughtException(cx);
+    return false;
+  }
+  CHECK(IsFunction(fn));
+  JS::RootedValue recv(cx, JS::ObjectValue(*receiver));
+  return MakeCallback(env, recv, fn, args, rval);
+}
+
+AsyncWrap::AsyncWrap(Environment* env, JS::HandleObject object, ProviderType provider,
+                     AsyncWrap* parent)
+    : BaseObject(env, object), provider_(provider) {
+  if (!env->using_asyncwrap()) return;
+  if (*env->async_hook_flags() == 0 && parent == nullptr) return;
+  JSContext* cx = env->cx();
+  JS::RootedValue parent_obj(cx, parent ? JS::ObjectValue(*parent->object()) : JS::UndefinedValue());
+  if (parent)
+    CallHookOrDie(env, env->async_hooks_pre_function(), parent_obj, "kesh::AsyncWrap::AsyncWrap",
+                  "parent pre hook threw");
+  JS::RootedValue self(cx, JS::ObjectValue(*object));
+  CallHookOrDie(env, env->async_hooks_init_function(), self, "kesh::AsyncWrap::AsyncWrap",
+                "init hook threw");
+  has_async_hooks_ = true;
+  if (parent)
+    CallHookOrDie(env, env->async_hooks_post_function(), parent_obj, "kesh::AsyncWrap::AsyncWrap",
+                  "parent post hook threw");
+}
+
+bool AsyncWrap::MakeCallback(JS::HandleValue fn, const JS::HandleValueArray& args,
+                             JS::MutableHandleValue rval) {
+  JS::RootedValue self(cx(), JS::ObjectValue(*object()));
+  return InvokeCallback(env(), self, fn, args, rval, has_async_hooks_, kWrapSites, true);
+}
+
+bool AsyncWrap::MakeCallback(JS::HandleId name, const JS::HandleValueArray& args,
+                             JS::MutableHandleValue rval) {
+  JS::RootedObject self(cx(), object());
+  JS::RootedValue fn(cx());
+  if (!LookupCallback(env(), self, name, &fn)) {
+    TriggerUncaughtException(cx());
+    return false;
+  }
+  return MakeCallback(fn, args, rval);
+}
+
+bool AsyncWrap::MakeCallback(uint32_t index, const JS::HandleValueArray& args,
+                             JS::MutableHandleValue rval) {
+  JS::RootedObject self(cx(), object());
+  JS::RootedValue fn(cx());
+  if (!JS_GetElement(cx(), self, index, &fn)) {
+    TriggerUncaughtException(cx());
+    return false;
+  }
+  CHECK(IsFunction(fn));
+  return MakeCallback(fn, args, rval);
+}
+
+namespace {
+
+bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Environment* env = Environment::GetCurrent(cx);
+  CHECK(args.get(0).isObject());
+  CHECK(IsFunction(args.get(1)));
+  CHECK(IsFunction(args.get(2)));
+  CHECK(IsFunction(args.get(3)));
+  JS::RootedObject flags(cx, NewSharedUint32Array(cx, env->async_hook_flags(), 1));
+  if (!flags) return false;
+  env->set_async_hooks_init_function(&args[1].toObject());
+  env->set_async_hooks_pre_function(&args[2].toObject());
+  env->set_async_hooks_post_function(&args[3].toObject());
+  env->set_using_asyncwrap(true);
+  args.rval().setObject(*flags);
+  return true;
+}
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  static const char* const kProviders[] = {
+      "NONE", "CARES", "CONNECTWRAP", "CRYPTO", "FSEVENTWRAP", "FSREQWRAP", "GETADDRINFOREQWRAP",
+      "GETNAMEINFOREQWRAP", "PIPEWRAP", "PROCESSWRAP", "QUERYWRAP", "REQWRAP", "SHUTDOWNWRAP",
+      "SIGNALWRAP", "STATWATCHER", "TCPWRAP", "TIMERWRAP", "TLSWRAP", "TTYWRAP", "UDPWRAP",
+      "WRITEWRAP", "ZLIB"};
+  if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4)) return false;
+  JS::RootedObject providers(cx, JS_NewPlainObject(cx));
+  if (!providers) return false;
+  for (size_t i = 0; i < sizeof kProviders / sizeof kProviders[0]; i++)
+    if (!SetNumberProperty(cx, providers, kProviders[i], static_cast<double>(i))) return false;
+  JS::RootedValue v(cx, JS::ObjectValue(*providers));
+  return SetProperty(cx, target, "Providers", v);
+}
+
+BuiltinBinding binding("async_wrap", Initialize);
+
+}  // namespace
+
+}  // namespace kesh

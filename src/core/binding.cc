@@ -1,0 +1,179 @@
+#include "core/binding.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include <js/Array.h>
+
+#include "core/constants.h"
+#include "core/env.h"
+#include "core/errors.h"
+#include "core/natives.h"
+#include "core/util.h"
+
+namespace {
+
+kesh_module* builtin_modules = nullptr;
+kesh_module* linked_modules = nullptr;
+kesh_module* loaded_addons = nullptr;
+kesh_module* pending_module = nullptr;
+bool engine_initialized = false;
+
+kesh_module* FindModule(kesh_module* list, const char* name, unsigned flag) {
+  for (kesh_module* mp = list; mp; mp = mp->nm_link) {
+    if (strcmp(mp->nm_modname, name) == 0) {
+      CHECK(mp->nm_flags & flag);
+      return mp;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" void kesh_module_register(void* record) {
+  auto* mp = static_cast<kesh_module*>(record);
+  if (engine_initialized) {
+    // An addon being opened, whatever its record claims: process.dlopen checks it.
+    CHECK(pending_module == nullptr);
+    pending_module = mp;
+  } else if (mp->nm_flags & KESH_F_BUILTIN) {
+    mp->nm_link = builtin_modules;
+    builtin_modules = mp;
+  } else {
+    mp->nm_flags = KESH_F_LINKED;
+    mp->nm_link = linked_modules;
+    linked_modules = mp;
+  }
+}
+
+namespace kesh {
+
+BuiltinBinding::BuiltinBinding(const char* name, kesh_context_register_func init)
+    : record_{KESH_MODULE_VERSION, KESH_F_BUILTIN, nullptr, __FILE__, nullptr, init, name,
+              nullptr, nullptr} {
+  kesh_module_register(&record_);
+}
+
+kesh_module* GetBuiltinModule(const char* name) { return FindModule(builtin_modules, name, KESH_F_BUILTIN); }
+kesh_module* GetLinkedModule(const char* name) { return FindModule(linked_modules, name, KESH_F_LINKED); }
+
+kesh_module* TakePendingModule() {
+  kesh_module* mp = pending_module;
+  pending_module = nullptr;
+  return mp;
+}
+
+void AddLoadedAddon(kesh_module* record) {
+  record->nm_link = loaded_addons;
+  loaded_addons = record;
+}
+
+void SetEngineInitialized() { engine_initialized = true; }
+
+bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObject exports,
+                JS::HandleValue module, const char* no_entry_message) {
+  if (mp->nm_context_register_func)
+    return mp->nm_context_register_func(cx, exports, module, env->global(), mp->nm_priv);
+  if (mp->nm_register_func) return mp->nm_register_func(cx, exports, module, mp->nm_priv);
+  return ThrowError(cx, no_entry_message);
+}
+
+namespace {
+
+bool DefineNatives(JSContext* cx, JS::HandleObject exports) {
+  for (const NativeSource* s = kNativeSources; s->name; s++) {
+    if (strcmp(s->name, "kesh") == 0) continue;
+    JS::RootedString source(cx, NewStringFromUtf8(cx, s->source, s->length));
+    if (!source) return false;
+    JS::RootedValue v(cx, JS::StringValue(source));
+    if (!JS_DefineProperty(cx, exports, s->name, v, JSPROP_ENUMERATE)) return false;
+  }
+  return true;
+}
+
+// The cached exports under `name`, or null.
+bool CachedBinding(JSContext* cx, Environment* env, const char* name, JS::MutableHandleValue out) {
+  JS::RootedObject cache(cx, env->binding_cache_object());
+  bool found = false;
+  if (!JS_HasProperty(cx, cache, name, &found)) return false;
+  if (found && JS_GetProperty(cx, cache, name, out) && out.isObject()) return true;
+  out.setUndefined();
+  return !JS_IsExceptionPending(cx);
+}
+
+bool CacheBinding(JSContext* cx, Environment* env, const char* name, JS::HandleObject exports) {
+  JS::RootedObject cache(cx, env->binding_cache_object());
+  JS::RootedValue v(cx, JS::ObjectValue(*exports));
+  return JS_SetProperty(cx, cache, name, v);
+}
+
+bool AppendLoadListEntry(JSContext* cx, Environment* env, const char* name) {
+  char buf[1024];
+  snprintf(buf, sizeof buf, "Binding %s", name);
+  JS::RootedObject list(cx, env->module_load_list_array());
+  uint32_t length = 0;
+  if (!JS::GetArrayLength(cx, list, &length)) return false;
+  JS::RootedString entry(cx, NewStringFromUtf8(cx, buf, strlen(buf)));
+  if (!entry) return false;
+  JS::RootedValue v(cx, JS::StringValue(entry));
+  return JS_SetElement(cx, list, length, v);
+}
+
+}  // namespace
+
+bool Binding(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Environment* env = Environment::GetCurrent(cx);
+  Utf8Value name(cx, args.get(0));
+  if (!name.ok()) return false;
+  if (!CachedBinding(cx, env, *name, args.rval())) return false;
+  if (args.rval().isObject()) return true;
+  if (!AppendLoadListEntry(cx, env, *name)) return false;
+
+  JS::RootedObject exports(cx, JS_NewPlainObject(cx));
+  if (!exports) return false;
+  if (kesh_module* mp = GetBuiltinModule(*name)) {
+    CHECK(mp->nm_register_func == nullptr);
+    CHECK(mp->nm_context_register_func != nullptr);
+    if (!mp->nm_context_register_func(cx, exports, JS::UndefinedHandleValue, env->global(),
+                                      mp->nm_priv))
+      return false;
+  } else if (strcmp(*name, "constants") == 0) {
+    if (!DefineConstants(cx, exports)) return false;
+  } else if (strcmp(*name, "natives") == 0) {
+    if (!DefineNatives(cx, exports)) return false;
+  } else {
+    char buf[1024];
+    snprintf(buf, sizeof buf, "No such module: %s", *name);
+    return ThrowError(cx, buf);
+  }
+  if (!CacheBinding(cx, env, *name, exports)) return false;
+  args.rval().setObject(*exports);
+  return true;
+}
+
+bool LinkedBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Environment* env = Environment::GetCurrent(cx);
+  Utf8Value name(cx, args.get(0));
+  if (!name.ok()) return false;
+  if (!CachedBinding(cx, env, *name, args.rval())) return false;
+  if (args.rval().isObject()) return true;
+  kesh_module* mp = GetLinkedModule(*name);
+  if (!mp) {
+    char buf[1024];
+    snprintf(buf, sizeof buf, "No such module was linked: %s", *name);
+    return ThrowError(cx, buf);
+  }
+  JS::RootedObject exports(cx, JS_NewPlainObject(cx));
+  if (!exports ||
+      !InitModule(cx, env, mp, exports, JS::UndefinedHandleValue,
+                  "Linked module has no declared entry point.") ||
+      !CacheBinding(cx, env, *name, exports))
+    return false;
+  args.rval().setObject(*exports);
+  return true;
+}
+
+}  // namespace kesh

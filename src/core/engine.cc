@@ -1,0 +1,215 @@
+#include "core/engine.h"
+
+#include <jsfriendapi.h>
+#include <js/BuildId.h>
+#include <js/CompilationAndEvaluation.h>
+#include <js/Initialization.h>
+#include <js/Interrupt.h>
+#include <js/MemoryCallbacks.h>
+#include <js/Object.h>
+#include <js/SavedFrameAPI.h>
+#include <js/Stack.h>
+#include <uv.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "core/env.h"
+#include "core/errors.h"
+#include "image/snapshot_images.h"
+#include "core/util.h"
+
+namespace kesh {
+
+namespace {
+
+// Default limit of the garbage-collected heap: large enough that it is not a practical limit.
+// The engine takes the limit as 32 bits.
+const uint32_t kDefaultHeapBytes = sizeof(void*) == 8 ? 0xffffffffu : 1u << 30;
+const size_t kDefaultStackQuota = 984 * 1024;
+
+std::atomic<bool> termination_requested{false};
+
+bool BuildId(JS::BuildIdCharVector* id) {
+  const std::string& build = EngineBuildId();
+  return id->append(build.data(), build.size());
+}
+
+bool InterruptCallback(JSContext*) { return !termination_requested.load(); }
+
+const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
+
+// Drops frames up to and including the newest one of `fn`, as Error.captureStackTrace's
+// second argument asks.
+JSObject* SkipFramesOf(JSContext* cx, JS::HandleObject frames, JS::HandleValue fn) {
+  if (!fn.isObject() || !JS_ObjectIsFunction(&fn.toObject())) return frames;
+  JSFunction* f = JS_GetObjectFunction(&fn.toObject());
+  JS::RootedString fname(cx, JS_GetFunctionDisplayId(f));
+  if (!fname) return frames;
+  JS::RootedObject frame(cx, frames);
+  while (frame) {
+    JS::RootedString name(cx);
+    JS::RootedObject parent(cx);
+    if (JS::GetSavedFrameFunctionDisplayName(cx, nullptr, frame, &name) != JS::SavedFrameResult::Ok)
+      break;
+    if (JS::GetSavedFrameParent(cx, nullptr, frame, &parent) != JS::SavedFrameResult::Ok) break;
+    int32_t cmp = 1;
+    if (name && !JS_CompareStrings(cx, name, fname, &cmp)) return nullptr;
+    if (name && cmp == 0) return parent;
+    frame = parent;
+  }
+  return frames;
+}
+
+bool CaptureStackTrace(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!args.get(0).isObject()) return ThrowTypeError(cx, "Invalid argument");
+  JS::RootedObject target(cx, &args[0].toObject());
+  uint32_t limit = 10;
+  JS::RootedValue limit_value(cx);
+  JS::RootedObject global(cx, JS::CurrentGlobalOrNull(cx));
+  JS::RootedValue ev(cx);
+  if (JS_GetProperty(cx, global, "Error", &ev) && ev.isObject()) {
+    JS::RootedObject e(cx, &ev.toObject());
+    if (JS_GetProperty(cx, e, "stackTraceLimit", &limit_value) && limit_value.isNumber()) {
+      double d = limit_value.toNumber();
+      limit = d <= 0 ? 0 : d > 128 ? 128 : static_cast<uint32_t>(d);
+    }
+  }
+  JS::RootedObject frames(cx);
+  if (!JS::CaptureCurrentStack(cx, &frames, JS::StackCapture(JS::MaxFrames(128)))) return false;
+  frames = SkipFramesOf(cx, frames, args.get(1));
+  JS::RootedString trace(cx);
+  if (!frames) {
+    trace = JS_GetEmptyString(cx);
+  } else if (!JS::BuildStackString(cx, nullptr, frames, &trace, 0, js::StackFormat::V8)) {
+    return false;
+  }
+  // Keep at most `limit` frame lines.
+  Utf8Value trace_text(cx, trace);
+  std::string lines = trace_text.get();
+  size_t pos = 0;
+  for (uint32_t i = 0; i < limit && pos != std::string::npos; i++) {
+    pos = lines.find('\n', pos);
+    if (pos != std::string::npos) pos++;
+  }
+  if (pos != std::string::npos) lines.resize(pos);
+  while (!lines.empty() && lines.back() == '\n') lines.pop_back();
+  JS::RootedValue tv(cx, JS::ObjectValue(*target));
+  JS::RootedString head(cx, JS::ToString(cx, tv));
+  if (!head) return false;
+  Utf8Value head_text(cx, head);
+  std::string stack = head_text.get();
+  if (!lines.empty()) stack += "\n" + lines;
+  JS::RootedString s(cx, NewStringFromUtf8(cx, stack));
+  if (!s) return false;
+  JS::RootedValue sv(cx, JS::StringValue(s));
+  if (!JS_DefineProperty(cx, target, "stack", sv, JSPROP_RESOLVING)) return false;
+  args.rval().setUndefined();
+  return true;
+}
+
+bool CollectGarbage(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::PrepareForFullGC(cx);
+  JS::NonIncrementalGC(cx, JS::GCOptions::Shrink, JS::GCReason::API);
+  args.rval().setUndefined();
+  return true;
+}
+
+}  // namespace
+
+bool Engine::InitializeProcess(const EngineOptions& options) {
+  JS::SetProcessBuildIdOp(BuildId);
+  if (options.jitless) JS::DisableJitBackend();
+  return JS_Init();
+}
+
+void Engine::ShutdownProcess() { JS_ShutDown(); }
+
+Engine::Engine(const EngineOptions& options, uv_loop_t* loop, JS::SelfHostedWriter self_hosted_writer)
+    : options_(options) {
+  uint32_t heap = kDefaultHeapBytes;
+  if (options.max_old_space_mb)
+    heap = options.max_old_space_mb >= 4096 ? 0xffffffffu : static_cast<uint32_t>(options.max_old_space_mb << 20);
+  cx_ = JS_NewContext(heap);
+  if (!cx_) return;
+  JS_SetNativeStackQuota(cx_, options.stack_size_kb ? options.stack_size_kb * 1024 : kDefaultStackQuota);
+  if (options.max_new_space_kb)
+    JS_SetGCParameter(cx_, JSGC_MAX_NURSERY_BYTES, static_cast<uint32_t>(options.max_new_space_kb * 1024));
+  microtasks_ = std::make_unique<MicrotaskQueue>(cx_);
+  if (!JS::InitSelfHostedCode(cx_, SelfHostedCache(), self_hosted_writer)) {
+    microtasks_.reset();
+    JS_DestroyContext(cx_);
+    cx_ = nullptr;
+    return;
+  }
+  JS::SetJobQueue(cx_, microtasks_.get());
+  JS_AddInterruptCallback(cx_, InterruptCallback);
+  // An allocation failure that no script can handle ends the process with a report.
+  JS::SetOutOfMemoryCallback(
+      cx_, [](JSContext*, void*) { FatalError("kesh::Engine", "Allocation failed - process out of memory"); },
+      nullptr);
+  js::SetStackFormat(cx_, js::StackFormat::V8);
+  isolate_data_ = std::make_unique<IsolateData>(cx_, loop, microtasks_.get());
+  JS_SetContextPrivate(cx_, isolate_data_.get());
+}
+
+Engine::~Engine() {
+  if (!cx_) return;
+  context_code_ = nullptr;
+  JS::SetJobQueue(cx_, nullptr);
+  microtasks_.reset();
+  JS_SetContextPrivate(cx_, nullptr);
+  JS_DestroyContext(cx_);
+}
+
+JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
+  JS::RealmOptions ro;
+  // Servers run the same functions for their whole life: collections that throw away compiled
+  // code only make the engine compile it again (measured: half the script time of a TCP reader).
+  ro.creationOptions().setPreserveJitCode(true);
+  if (same_compartment_as) ro.creationOptions().setExistingCompartment(same_compartment_as);
+  JS::RootedObject global(cx_, JS_NewGlobalObject(cx_, &kGlobalClass, nullptr,
+                                                  JS::FireOnNewGlobalHook, ro));
+  if (!global) return nullptr;
+  JSAutoRealm ar(cx_, global);
+  // The standard classes resolve on first use: a global costs a tenth of the eager set-up,
+  // which matters for scripts that make many contexts.
+  JS::RootedValue ev(cx_);
+  if (!JS_GetProperty(cx_, global, "Error", &ev) || !ev.isObject()) return nullptr;
+  JS::RootedObject error_ctor(cx_, &ev.toObject());
+  if (!JS_DefineFunction(cx_, error_ctor, "captureStackTrace", CaptureStackTrace, 2, 0))
+    return nullptr;
+  JS::RootedValue limit(cx_, JS::Int32Value(10));
+  if (!JS_DefineProperty(cx_, error_ctor, "stackTraceLimit", limit, JSPROP_ENUMERATE))
+    return nullptr;
+  if (options_.expose_gc && !JS_DefineFunction(cx_, global, "gc", CollectGarbage, 0, 0))
+    return nullptr;
+  if (!RunContextImage()) return nullptr;
+  return global;
+}
+
+bool Engine::RunContextImage() {
+  if (!context_code_decoded_) {
+    context_code_ = DecodeImageCode(cx_, ContextImage());
+    context_code_decoded_ = true;
+  }
+  if (!context_code_) return true;
+  JS::CompileOptions opts(cx_);
+  JS::InstantiateOptions instantiate(opts);
+  JS::RootedScript script(cx_, JS::InstantiateGlobalStencil(cx_, instantiate, context_code_));
+  JS::RootedValue ignored(cx_);
+  return script && JS_ExecuteScript(cx_, script, &ignored);
+}
+
+void Engine::RequestTermination() {
+  termination_requested = true;
+  JS_RequestInterruptCallback(cx_);
+}
+
+bool Engine::TerminationRequested() const { return termination_requested.load(); }
+
+void Engine::CancelTermination() { termination_requested = false; }
+
+}  // namespace kesh

@@ -1,0 +1,62 @@
+// The script engine for one thread: process-wide start, one context, the self-hosted code,
+// the job queue, and the globals every realm gets.
+#ifndef KESH_ENGINE_H_
+#define KESH_ENGINE_H_
+
+#include <jsapi.h>
+#include <js/Initialization.h>
+#include <js/experimental/JSStencil.h>
+
+#include <uv.h>
+
+#include <memory>
+
+#include "core/microtask_queue.h"
+#include "core/options.h"
+
+namespace kesh {
+
+class IsolateData;
+
+class Engine {
+ public:
+  // JS_Init once per process, before the first Engine. False when the engine cannot start.
+  static bool InitializeProcess(const EngineOptions& options);
+  static void ShutdownProcess();
+
+  // The self-hosted code comes from the startup image when it has it; `self_hosted_writer`
+  // receives it when it had to be compiled.
+  Engine(const EngineOptions& options, uv_loop_t* loop,
+         JS::SelfHostedWriter self_hosted_writer = nullptr);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  bool ok() const { return cx_ != nullptr; }
+  JSContext* cx() const { return cx_; }
+  MicrotaskQueue* microtasks() const { return microtasks_.get(); }
+
+  // A new global with the runtime's extras (Error.captureStackTrace, gc when exposed), in
+  // which the context image's code has run. Null with the exception pending when that code
+  // threw. `same_compartment_as` lets objects pass between the two without wrappers.
+  JSObject* NewGlobal(JSObject* same_compartment_as = nullptr);
+
+  // Termination of running script from another thread (watchdogs, signals).
+  void RequestTermination();
+  bool TerminationRequested() const;
+  void CancelTermination();
+
+ private:
+  bool RunContextImage();
+
+  EngineOptions options_;
+  JSContext* cx_ = nullptr;
+  std::unique_ptr<MicrotaskQueue> microtasks_;
+  std::unique_ptr<IsolateData> isolate_data_;
+  RefPtr<JS::Stencil> context_code_;  // decoded once, run in every new global
+  bool context_code_decoded_ = false;
+};
+
+}  // namespace kesh
+
+#endif  // KESH_ENGINE_H_

@@ -1,0 +1,756 @@
+// The fs binding: one function per libuv file-system call, synchronous when the caller passes
+// no request object, asynchronous through an FSReqWrap when it does.
+#include "fs/fs.h"
+
+#include <js/Array.h>
+#include <js/CallAndConstruct.h>
+#include <js/experimental/TypedData.h>
+#include <mozilla/FloatingPoint.h>
+#include <uv.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "core/binding.h"
+#include "buffer/buffer.h"
+#include "core/errors.h"
+#include "fs/fs_lanes.h"
+#include "fs/fs_req_wrap.h"
+#include "fs/stat_watcher.h"
+#include "buffer/string_bytes.h"
+#include "core/util.h"
+
+namespace kesh {
+
+namespace {
+
+// ---- argument checks ----
+
+enum class ArgType { kAny, kString, kInt32, kUint32, kNumber };
+
+struct Arg {
+  ArgType type;
+  const char* missing;  // message when the argument is absent
+  const char* wrong;    // message when it has the wrong type
+};
+
+const Arg kPathArg = {ArgType::kString, "path required", "path must be a string"};
+const Arg kFdArg = {ArgType::kInt32, "Bad argument", "Bad argument"};
+
+bool IsInt32(const JS::Value& v) {
+  int32_t unused;
+  return v.isInt32() || (v.isDouble() && mozilla::NumberEqualsInt32(v.toDouble(), &unused));
+}
+
+bool IsUint32(const JS::Value& v) {
+  if (!v.isNumber()) return false;
+  double d = v.toNumber();
+  return d >= 0 && d <= 4294967295.0 && d == std::floor(d);
+}
+
+int32_t Int32(const JS::Value& v) {
+  return v.isInt32() ? v.toInt32() : static_cast<int32_t>(v.toDouble());
+}
+
+uint32_t Uint32(const JS::Value& v) { return static_cast<uint32_t>(v.toNumber()); }
+
+bool HasType(const JS::Value& v, ArgType type) {
+  switch (type) {
+    case ArgType::kAny: return true;
+    case ArgType::kString: return v.isString();
+    case ArgType::kInt32: return IsInt32(v);
+    case ArgType::kUint32: return IsUint32(v);
+    case ArgType::kNumber: return v.isNumber();
+  }
+  return false;
+}
+
+// Every count check comes before every type check; each failure is a TypeError.
+bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Arg> expected) {
+  unsigned i = 0;
+  for (const Arg& a : expected)
+    if (args.length() <= i++) return ThrowTypeError(cx, a.missing);
+  i = 0;
+  for (const Arg& a : expected)
+    if (!HasType(args[i++], a.type)) return ThrowTypeError(cx, a.wrong);
+  return true;
+}
+
+// A read or write position: the integer value of a number, -1 (the current position) otherwise.
+int64_t Position(JS::HandleValue v) {
+  if (!v.isNumber()) return -1;
+  double d = v.toNumber();
+  if (!std::isfinite(d)) return -1;
+  if (d >= 9223372036854775807.0 || d < -9223372036854775807.0) return -1;
+  return static_cast<int64_t>(d);
+}
+
+// ---- results ----
+
+bool IsDestinationError(int err) { return err == UV_EEXIST || err == UV_ENOTEMPTY || err == UV_EPERM; }
+
+// Reads the names of a finished scandir into `names`; returns 0 or the error of the entry
+// that could not be read (the names before it stay).
+int ReadDirEntries(JSContext* cx, uv_fs_t* req, JS::MutableHandleObject names, bool* ok) {
+  *ok = false;
+  names.set(JS::NewArrayObject(cx, 0));
+  if (!names) return 0;
+  uint32_t count = 0;
+  uv_dirent_t ent;
+  int err;
+  while ((err = uv_fs_scandir_next(req, &ent)) == 0) {
+    JSString* name = NewStringFromUtf8(cx, ent.name, strlen(ent.name));
+    if (!name) return 0;
+    JS::RootedValue v(cx, JS::StringValue(name));
+    if (!JS_SetElement(cx, names, count++, v)) return 0;
+  }
+  *ok = true;
+  return err == UV_EOF ? 0 : err;
+}
+
+bool ReadLinkValue(JSContext* cx, uv_fs_t* req, JS::MutableHandleValue out) {
+  const char* link = static_cast<const char*>(req->ptr);
+  JSString* s = NewStringFromUtf8(cx, link, strlen(link));
+  if (!s) return false;
+  out.setString(s);
+  return true;
+}
+
+// What a successful request delivers after its null error: the result value, or undefined
+// for requests that deliver only the error slot. `entry_error` receives a scandir entry failure.
+bool SuccessValue(Environment* env, uv_fs_t* req, JS::MutableHandleValue out, int* entry_error) {
+  JSContext* cx = env->cx();
+  *entry_error = 0;
+  out.setUndefined();
+  switch (req->fs_type) {
+    case UV_FS_OPEN:
+    case UV_FS_READ:
+    case UV_FS_WRITE:
+    case UV_FS_ACCESS:
+      out.setNumber(static_cast<double>(req->result));
+      return true;
+    case UV_FS_STAT:
+    case UV_FS_LSTAT:
+    case UV_FS_FSTAT: {
+      JSObject* stats = BuildStatsObject(env, &req->statbuf);
+      if (!stats) return false;
+      out.setObject(*stats);
+      return true;
+    }
+    case UV_FS_READLINK:
+      return ReadLinkValue(cx, req, out);
+    case UV_FS_SCANDIR: {
+      JS::RootedObject names(cx);
+      bool ok;
+      *entry_error = ReadDirEntries(cx, req, &names, &ok);
+      if (!ok) return false;
+      out.setObject(*names);
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+const char* ErrorPath(int err, const char* path, const char* dest) {
+  return dest && IsDestinationError(err) ? dest : path;
+}
+
+// A read into owned data: the bytes go to the buffer the request object holds, as far as it
+// still reaches.
+void CopyBack(Environment* env, FSReqWrap* wrap, size_t count) {
+  JSContext* cx = env->cx();
+  JS::RootedObject req_object(cx, wrap->object());
+  JS::RootedValue buffer(cx);
+  if (!JS_GetPropertyById(cx, req_object, env->buffer_string(), &buffer)) {
+    JS_ClearPendingException(cx);
+    return;
+  }
+  if (!Buffer::HasInstance(buffer)) return;
+  size_t length = Buffer::Length(buffer);
+  size_t offset = wrap->copy_back_offset();
+  if (offset >= length) return;
+  memcpy(Buffer::Data(buffer) + offset, wrap->owned_data(), std::min(count, length - offset));
+}
+
+// Completion of every asynchronous request, on the loop thread.
+void After(uv_fs_t* req) {
+  FSReqWrap* wrap = FSReqWrap::From(req);
+  Environment* env = wrap->env();
+  JSContext* cx = env->cx();
+  JSAutoRealm realm(cx, env->global());
+  if (wrap->copy_back() && req->result > 0) CopyBack(env, wrap, static_cast<size_t>(req->result));
+  wrap->ReleaseOwnedData();
+
+  JS::RootedValueArray<2> argv(cx);
+  unsigned argc = 1;
+  bool ok = true;
+  if (req->result < 0) {
+    int err = static_cast<int>(req->result);
+    JSObject* e = UVException(cx, err, nullptr, wrap->syscall(), ErrorPath(err, req->path, wrap->dest()));
+    ok = e != nullptr;
+    if (ok) argv[0].setObject(*e);
+  } else if (req->fs_type == UV_FS_UTIME || req->fs_type == UV_FS_FUTIME) {
+    argc = 0;
+  } else {
+    int entry_error = 0;
+    ok = SuccessValue(env, req, argv[1], &entry_error);
+    if (ok && !argv[1].isUndefined()) argc = 2;
+    if (ok && entry_error) {
+      JSObject* e = UVException(cx, entry_error, nullptr, "scandir", req->path);
+      ok = e != nullptr;
+      if (ok) argv[0].setObject(*e);
+    } else {
+      argv[0].setNull();
+    }
+  }
+
+  if (ok) {
+    JS::RootedValue rval(cx);
+    wrap->MakeCallback(env->oncomplete_string(), JS::HandleValueArray::subarray(argv, 0, argc),
+                       &rval);
+  } else {
+    TriggerUncaughtException(cx);
+  }
+  uv_fs_req_cleanup(req);
+  delete wrap;
+}
+
+// ---- dispatch ----
+
+// One call of an operation: synchronous on a request of its own, or handed to the thread
+// pool through the FSReqWrap of the request object the caller passed.
+class FSCall {
+ public:
+  FSCall(JSContext* cx, const JS::CallArgs& args, unsigned req_index, const char* syscall,
+         const char* path = nullptr)
+      : cx_(cx), args_(args), syscall_(syscall), path_(path), req_object_(cx) {
+    if (args.get(req_index).isObject()) req_object_ = &args[req_index].toObject();
+  }
+  ~FSCall() {
+    if (ran_sync_) uv_fs_req_cleanup(&sync_req_);
+  }
+  FSCall(const FSCall&) = delete;
+  FSCall& operator=(const FSCall&) = delete;
+
+  bool async() const { return req_object_ != nullptr; }
+  // rename, link and symlink: the path their EEXIST, ENOTEMPTY and EPERM errors name.
+  void set_dest(const char* dest) { dest_ = dest; }
+  // Bytes that must live until the operation ends.
+  void set_owned_data(std::unique_ptr<char[]> data) { owned_ = std::move(data); }
+  char* owned_data() const { return owned_.get(); }
+  // The read goes into owned data and is copied to the retained buffer at `offset`.
+  void set_copy_back(size_t offset) {
+    copy_back_ = true;
+    copy_back_offset_ = offset;
+  }
+  // An object the operation uses (a buffer), kept alive by the request object.
+  bool Retain(JS::HandleObject obj) {
+    if (!async()) return true;
+    JS::RootedValue v(cx_, JS::ObjectValue(*obj));
+    return JS_SetPropertyById(cx_, req_object_, Environment::GetCurrent(cx_)->buffer_string(), v);
+  }
+
+  // Calls fn(loop, req, a..., callback) and sets the return value.
+  template <typename Fn, typename... A>
+  bool Run(Fn fn, A... a) {
+    Environment* env = Environment::GetCurrent(cx_);
+    if (!async()) {
+      int err = fn(env->event_loop(), &sync_req_, a..., nullptr);
+      ran_sync_ = true;
+      if (err < 0) return ThrowUVException(cx_, err, syscall_, "", ErrorPath(err, path_, dest_));
+      return SyncResult(env);
+    }
+    FSReqWrap* wrap = NewWrap(env);
+    int err = fn(env->event_loop(), wrap->req(), a..., After);
+    wrap->Dispatched();
+    args_.rval().setObject(*req_object_);
+    if (err < 0) {
+      // Refused before it started: complete at once, without a path.
+      wrap->req()->result = err;
+      wrap->req()->path = nullptr;
+      After(wrap->req());
+    }
+    return true;
+  }
+
+  // An operation on descriptor fd other than a read or write: asynchronously it queues behind
+  // the requests under way in the descriptor's lane, so that it cannot overtake them.
+  template <typename Fn, typename... A>
+  bool RunOnFd(Fn fn, uv_file fd, A... a) {
+    if (!async() || !Environment::GetCurrent(cx_)->fs_lanes()->Busy(fd)) return Run(fn, fd, a...);
+    return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) { fn(loop, req, fd, a..., nullptr); });
+  }
+
+  // A read or write of one buffer: asynchronously through the descriptor's lane (a negative
+  // number is no descriptor: the plain call reports it).
+  template <typename Fn>
+  bool RunIO(Fn fn, uv_file fd, uv_buf_t buf, int64_t position) {
+    if (!async() || fd < 0) return Run(fn, fd, &buf, 1u, position);
+    return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) {
+      fn(loop, req, fd, &buf, 1u, position, nullptr);
+    });
+  }
+
+ private:
+  FSReqWrap* NewWrap(Environment* env) {
+    FSReqWrap* wrap = FSReqWrap::New(env, req_object_, syscall_, dest_, std::move(owned_));
+    if (copy_back_) wrap->set_copy_back(copy_back_offset_);
+    return wrap;
+  }
+
+  // `work` (loop, req) runs the libuv call synchronously on the lane's thread.
+  bool RunInLane(uv_file fd, FSLanes::Work work) {
+    Environment* env = Environment::GetCurrent(cx_);
+    FSReqWrap* wrap = NewWrap(env);
+    wrap->Dispatched();
+    env->fs_lanes()->Submit(fd, wrap->req(), std::move(work), After);
+    args_.rval().setObject(*req_object_);
+    return true;
+  }
+
+  bool SyncResult(Environment* env) {
+    JS::MutableHandleValue rval = args_.rval();
+    int entry_error = 0;
+    if (!SuccessValue(env, &sync_req_, rval, &entry_error)) return false;
+    if (entry_error) return ThrowUVException(cx_, entry_error, "readdir", "", path_);
+    if (sync_req_.fs_type == UV_FS_ACCESS) rval.setUndefined();
+    return true;
+  }
+
+  JSContext* cx_;
+  const JS::CallArgs& args_;
+  const char* syscall_;
+  const char* path_;
+  const char* dest_ = nullptr;
+  std::unique_ptr<char[]> owned_;
+  bool copy_back_ = false;
+  size_t copy_back_offset_ = 0;
+  JS::RootedObject req_object_;
+  uv_fs_t sync_req_;
+  bool ran_sync_ = false;
+};
+
+// ---- operations ----
+
+// The operations on one path: rmdir, stat, lstat, readlink, unlink.
+template <int (*Fn)(uv_loop_t*, uv_fs_t*, const char*, uv_fs_cb), const char* Name>
+bool PathOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kPathArg})) return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 1, Name, *path).Run(Fn, *path);
+}
+
+// The operations on one descriptor: close, fsync, fdatasync, fstat.
+template <int (*Fn)(uv_loop_t*, uv_fs_t*, uv_file, uv_fs_cb), const char* Name>
+bool FdOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kFdArg})) return false;
+  return FSCall(cx, args, 1, Name).RunOnFd(Fn, Int32(args[0]));
+}
+
+constexpr char kClose[] = "close";
+constexpr char kFsync[] = "fsync";
+constexpr char kFdatasync[] = "fdatasync";
+constexpr char kFstat[] = "fstat";
+constexpr char kRmdir[] = "rmdir";
+constexpr char kStat[] = "stat";
+constexpr char kLstat[] = "lstat";
+constexpr char kReadlink[] = "readlink";
+constexpr char kUnlink[] = "unlink";
+
+bool Access(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kString, "Bad argument", "path must be a string"},
+                            {ArgType::kInt32, "Bad argument", "mode must be an integer"}}))
+    return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 2, "access", *path).Run(uv_fs_access, *path, Int32(args[1]));
+}
+
+bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kPathArg,
+                            {ArgType::kInt32, "flags required", "flags must be an int"},
+                            {ArgType::kInt32, "mode required", "mode must be an int"}}))
+    return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 3, "open", *path)
+      .Run(uv_fs_open, *path, Int32(args[1]), Int32(args[2]));
+}
+
+// Small arrays made by script may keep their bytes inside the object, which the collector
+// moves: the thread pool must not see those bytes, so they go through a copy.
+bool HasMovableBytes(JSObject* view) {
+  uint8_t scratch;
+  uint8_t* data = JS_GetArrayBufferViewFixedData(view, &scratch, 0);
+  return data == nullptr || data == &scratch;
+}
+
+bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, "Bad argument", nullptr}})) return false;
+  int32_t fd = Int32(args[0]);
+  if (!Buffer::HasInstance(args[1])) return ThrowError(cx, "Second argument needs to be a buffer");
+  JS::RootedObject buffer(cx, &args[1].toObject());
+  size_t buffer_length = Buffer::Length(buffer);
+  uint32_t offset = 0, length = 0;
+  if (!JS::ToUint32(cx, args.get(2), &offset)) return false;
+  if (offset >= buffer_length) return ThrowError(cx, "Offset is out of bounds");
+  if (!JS::ToUint32(cx, args.get(3), &length)) return false;
+  if (length > buffer_length - offset) return ThrowRangeError(cx, "Length extends beyond buffer");
+  int64_t position = Position(args.get(4));
+
+  FSCall call(cx, args, 5, "read");
+  if (!call.Retain(buffer)) return false;
+  char* data = Buffer::Data(buffer) + offset;
+  if (call.async() && HasMovableBytes(buffer)) {
+    call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
+    call.set_copy_back(offset);
+    data = call.owned_data();
+  }
+  uv_buf_t buf = uv_buf_init(data, length);
+  return call.RunIO(uv_fs_read, fd, buf, position);
+}
+
+bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!IsInt32(args.get(0)) || !Buffer::HasInstance(args.get(1)))
+    return ThrowTypeError(cx, "Bad argument");
+  int32_t fd = Int32(args[0]);
+  JS::RootedObject buffer(cx, &args[1].toObject());
+  uint32_t offset = 0, length = 0;
+  if (!JS::ToUint32(cx, args.get(2), &offset) || !JS::ToUint32(cx, args.get(3), &length))
+    return false;
+  size_t buffer_length = Buffer::Length(buffer);
+  if (offset > buffer_length) return ThrowRangeError(cx, "offset out of bounds");
+  if (length > buffer_length) return ThrowRangeError(cx, "length out of bounds");
+  if (static_cast<uint32_t>(offset + length) < offset) return ThrowRangeError(cx, "off + len overflow");
+  if (offset + length > buffer_length) return ThrowRangeError(cx, "off + len > buffer.length");
+  int64_t position = Position(args.get(4));
+
+  FSCall call(cx, args, 5, "write");
+  if (!call.Retain(buffer)) return false;
+  char* data = Buffer::Data(buffer) + offset;
+  if (call.async() && HasMovableBytes(buffer)) {
+    call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
+    memcpy(call.owned_data(), data, length);
+    data = call.owned_data();
+  }
+  uv_buf_t buf = uv_buf_init(data, length);
+  return call.RunIO(uv_fs_write, fd, buf, position);
+}
+
+// writeString(fd, string, position, encoding, req): the string encoded into a copy owned by
+// the call.
+bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!IsInt32(args.get(0))) return ThrowTypeError(cx, "First argument must be file descriptor");
+  int32_t fd = Int32(args[0]);
+  JS::RootedValue text(cx, args.get(1));
+  if (!text.isString()) {
+    JSString* s = JS::ToString(cx, text);
+    if (!s) return false;
+    text.setString(s);
+  }
+  int64_t position = Position(args.get(2));
+  encoding enc = ParseEncoding(cx, args.get(3), UTF8);
+  size_t capacity = StringBytes::StorageSize(cx, text, enc);
+  std::unique_ptr<char[]> data(new char[capacity ? capacity : 1]);
+  size_t length = StringBytes::Write(cx, data.get(), capacity, text, enc);
+  uv_buf_t buf = uv_buf_init(data.get(), static_cast<unsigned>(length));
+
+  FSCall call(cx, args, 4, "write");
+  call.set_owned_data(std::move(data));
+  return call.RunIO(uv_fs_write, fd, buf, position);
+}
+
+bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kString, "old path required", "old path must be a string"},
+                            {ArgType::kString, "new path required", "new path must be a string"}}))
+    return false;
+  Utf8Value from(cx, args[0]), to(cx, args[1]);
+  if (!from.ok() || !to.ok()) return false;
+  FSCall call(cx, args, 2, "rename", *from);
+  call.set_dest(*to);
+  return call.Run(uv_fs_rename, *from, *to);
+}
+
+bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, "Bad argument", nullptr}})) return false;
+  int64_t length = 0;
+  if (!args[1].isNullOrUndefined()) {
+    double d;
+    if (!JS::ToNumber(cx, args[1], &d)) return false;
+    if (!(d == std::floor(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+      return ThrowTypeError(cx, "Not an integer");
+    length = static_cast<int64_t>(d);
+  }
+  return FSCall(cx, args, 2, "ftruncate").RunOnFd(uv_fs_ftruncate, Int32(args[0]), length);
+}
+
+// mkdir and chmod: (path, mode).
+template <int (*Fn)(uv_loop_t*, uv_fs_t*, const char*, int, uv_fs_cb), const char* Name>
+bool PathModeOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kString, "Bad argument", "Bad argument"},
+                            {ArgType::kInt32, "Bad argument", "Bad argument"}}))
+    return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 2, Name, *path).Run(Fn, *path, Int32(args[1]));
+}
+
+constexpr char kMkdir[] = "mkdir";
+constexpr char kChmod[] = "chmod";
+
+bool FChmod(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kInt32, "Bad argument", "Bad argument"}})) return false;
+  return FSCall(cx, args, 2, "fchmod").RunOnFd(uv_fs_fchmod, Int32(args[0]), Int32(args[1]));
+}
+
+bool ReadDir(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kPathArg})) return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 1, "scandir", *path).Run(uv_fs_scandir, *path, 0);
+}
+
+const Arg kLinkArgs[] = {{ArgType::kString, "dest path required", "dest path must be a string"},
+                         {ArgType::kString, "src path required", "src path must be a string"}};
+
+bool Link(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kLinkArgs[0], kLinkArgs[1]})) return false;
+  Utf8Value existing(cx, args[0]), created(cx, args[1]);
+  if (!existing.ok() || !created.ok()) return false;
+  FSCall call(cx, args, 2, "link", *existing);
+  call.set_dest(*created);
+  return call.Run(uv_fs_link, *existing, *created);
+}
+
+bool Symlink(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kLinkArgs[0], kLinkArgs[1]})) return false;
+  Utf8Value target(cx, args[0]), link(cx, args[1]);
+  if (!target.ok() || !link.ok()) return false;
+  int flags = 0;
+  if (args.get(2).isString()) {
+    Utf8Value type(cx, args[2]);
+    if (!type.ok()) return false;
+    if (strcmp(*type, "dir") == 0)
+      flags = UV_FS_SYMLINK_DIR;
+    else if (strcmp(*type, "junction") == 0)
+      flags = UV_FS_SYMLINK_JUNCTION;
+    else if (strcmp(*type, "file") != 0)
+      return ThrowError(cx, "Unknown symlink type");
+  }
+  FSCall call(cx, args, 3, "symlink", *target);
+  call.set_dest(*link);
+  return call.Run(uv_fs_symlink, *target, *link, flags);
+}
+
+const Arg kUidArg = {ArgType::kUint32, "uid required", "uid must be an unsigned int"};
+const Arg kGidArg = {ArgType::kUint32, "gid required", "gid must be an unsigned int"};
+
+bool Chown(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kPathArg, kUidArg, kGidArg})) return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 3, "chown", *path)
+      .Run(uv_fs_chown, *path, static_cast<uv_uid_t>(Uint32(args[1])),
+           static_cast<uv_gid_t>(Uint32(args[2])));
+}
+
+bool FChown(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kUidArg, kGidArg}))
+    return false;
+  return FSCall(cx, args, 3, "fchown")
+      .RunOnFd(uv_fs_fchown, Int32(args[0]), static_cast<uv_uid_t>(Uint32(args[1])),
+           static_cast<uv_gid_t>(Uint32(args[2])));
+}
+
+const Arg kAtimeArg = {ArgType::kNumber, "atime required", "atime must be a number"};
+const Arg kMtimeArg = {ArgType::kNumber, "mtime required", "mtime must be a number"};
+
+bool UTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {kPathArg, kAtimeArg, kMtimeArg})) return false;
+  Utf8Value path(cx, args[0]);
+  if (!path.ok()) return false;
+  return FSCall(cx, args, 3, "utime", *path)
+      .Run(uv_fs_utime, *path, args[1].toNumber(), args[2].toNumber());
+}
+
+bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kAtimeArg, kMtimeArg}))
+    return false;
+  return FSCall(cx, args, 3, "futime")
+      .RunOnFd(uv_fs_futime, Int32(args[0]), args[1].toNumber(), args[2].toNumber());
+}
+
+bool FSInitialize(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  CHECK(IsFunction(args.get(0)));
+  Environment::GetCurrent(cx)->set_fs_stats_constructor_function(&args[0].toObject());
+  args.rval().setUndefined();
+  return true;
+}
+
+// ---- internal fast paths of the module loader ----
+
+// internalModuleReadFile(path): the file's text (UTF-8, a leading byte order mark kept), or
+// undefined when it cannot be read. No buffers, no stat.
+bool InternalModuleReadFile(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value path(cx, args.get(0));
+  if (!path.ok()) return false;
+  args.rval().setUndefined();
+  uv_fs_t req;
+  int fd = uv_fs_open(nullptr, &req, *path, O_RDONLY, 0, nullptr);
+  uv_fs_req_cleanup(&req);
+  if (fd < 0) return true;
+  std::string text;
+  char chunk[65536];
+  for (;;) {
+    uv_buf_t buf = uv_buf_init(chunk, sizeof chunk);
+    int n = uv_fs_read(nullptr, &req, fd, &buf, 1, -1, nullptr);
+    uv_fs_req_cleanup(&req);
+    if (n <= 0) {
+      if (n < 0) text.clear();
+      break;
+    }
+    text.append(chunk, n);
+  }
+  uv_fs_close(nullptr, &req, fd, nullptr);
+  uv_fs_req_cleanup(&req);
+  JSString* s = NewStringFromUtf8(cx, text);
+  if (!s) return false;
+  args.rval().setString(s);
+  return true;
+}
+
+// internalModuleStat(path): 0 for a file, 1 for a directory, a negative error otherwise.
+bool InternalModuleStat(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value path(cx, args.get(0));
+  if (!path.ok()) return false;
+  uv_fs_t req;
+  int rc = uv_fs_stat(nullptr, &req, *path, nullptr);
+  if (rc == 0) rc = S_ISDIR(req.statbuf.st_mode) ? 1 : 0;
+  uv_fs_req_cleanup(&req);
+  args.rval().setInt32(rc);
+  return true;
+}
+
+// internalModuleRealpath(path): the path with every symbolic link resolved, or undefined when
+// that fails.
+bool InternalModuleRealpath(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value path(cx, args.get(0));
+  if (!path.ok()) return false;
+  uv_fs_t req;
+  int rc = uv_fs_realpath(nullptr, &req, *path, nullptr);
+  std::string real = rc == 0 ? static_cast<const char*>(req.ptr) : "";
+  uv_fs_req_cleanup(&req);
+  if (rc != 0) {
+    args.rval().setUndefined();
+    return true;
+  }
+  JSString* s = NewStringFromUtf8(cx, real);
+  if (!s) return false;
+  args.rval().setString(s);
+  return true;
+}
+
+const JSFunctionSpec kFunctions[] = {
+    JS_FN("FSInitialize", FSInitialize, 1, JSPROP_ENUMERATE),
+    JS_FN("access", Access, 3, JSPROP_ENUMERATE),
+    JS_FN("close", (FdOperation<uv_fs_close, kClose>), 2, JSPROP_ENUMERATE),
+    JS_FN("open", Open, 4, JSPROP_ENUMERATE),
+    JS_FN("read", Read, 6, JSPROP_ENUMERATE),
+    JS_FN("writeBuffer", WriteBuffer, 6, JSPROP_ENUMERATE),
+    JS_FN("writeString", WriteString, 5, JSPROP_ENUMERATE),
+    JS_FN("fdatasync", (FdOperation<uv_fs_fdatasync, kFdatasync>), 2, JSPROP_ENUMERATE),
+    JS_FN("fsync", (FdOperation<uv_fs_fsync, kFsync>), 2, JSPROP_ENUMERATE),
+    JS_FN("rename", Rename, 3, JSPROP_ENUMERATE),
+    JS_FN("ftruncate", FTruncate, 3, JSPROP_ENUMERATE),
+    JS_FN("rmdir", (PathOperation<uv_fs_rmdir, kRmdir>), 2, JSPROP_ENUMERATE),
+    JS_FN("mkdir", (PathModeOperation<uv_fs_mkdir, kMkdir>), 3, JSPROP_ENUMERATE),
+    JS_FN("readdir", ReadDir, 2, JSPROP_ENUMERATE),
+    JS_FN("stat", (PathOperation<uv_fs_stat, kStat>), 2, JSPROP_ENUMERATE),
+    JS_FN("lstat", (PathOperation<uv_fs_lstat, kLstat>), 2, JSPROP_ENUMERATE),
+    JS_FN("fstat", (FdOperation<uv_fs_fstat, kFstat>), 2, JSPROP_ENUMERATE),
+    JS_FN("link", Link, 3, JSPROP_ENUMERATE),
+    JS_FN("symlink", Symlink, 4, JSPROP_ENUMERATE),
+    JS_FN("readlink", (PathOperation<uv_fs_readlink, kReadlink>), 2, JSPROP_ENUMERATE),
+    JS_FN("unlink", (PathOperation<uv_fs_unlink, kUnlink>), 2, JSPROP_ENUMERATE),
+    JS_FN("chmod", (PathModeOperation<uv_fs_chmod, kChmod>), 3, JSPROP_ENUMERATE),
+    JS_FN("fchmod", FChmod, 3, JSPROP_ENUMERATE),
+    JS_FN("chown", Chown, 4, JSPROP_ENUMERATE),
+    JS_FN("fchown", FChown, 4, JSPROP_ENUMERATE),
+    JS_FN("utimes", UTimes, 4, JSPROP_ENUMERATE),
+    JS_FN("futimes", FUTimes, 4, JSPROP_ENUMERATE),
+    JS_FN("internalModuleReadFile", InternalModuleReadFile, 1, JSPROP_ENUMERATE),
+    JS_FN("internalModuleStat", InternalModuleStat, 1, JSPROP_ENUMERATE),
+    JS_FN("internalModuleRealpath", InternalModuleRealpath, 1, JSPROP_ENUMERATE),
+    JS_FS_END};
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
+  return JS_DefineFunctions(cx, target, kFunctions) && FSReqWrap::Initialize(cx, target) &&
+         StatWatcher::Initialize(cx, target);
+}
+
+BuiltinBinding binding("fs", Initialize);
+
+}  // namespace
+
+// Times in milliseconds; the sub-millisecond part is dropped.
+static double Milliseconds(const uv_timespec_t& t) {
+  return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec / 1000000);
+}
+
+JSObject* BuildStatsObject(Environment* env, const uv_stat_t* s) {
+  JSContext* cx = env->cx();
+  CHECK(env->fs_stats_constructor_function() != nullptr);
+  JS::RootedValueArray<14> argv(cx);
+  argv[0].setInt32(static_cast<int32_t>(s->st_dev));
+  argv[1].setInt32(static_cast<int32_t>(s->st_mode));
+  argv[2].setInt32(static_cast<int32_t>(s->st_nlink));
+  argv[3].setInt32(static_cast<int32_t>(s->st_uid));
+  argv[4].setInt32(static_cast<int32_t>(s->st_gid));
+  argv[5].setInt32(static_cast<int32_t>(s->st_rdev));
+  argv[6].setInt32(static_cast<int32_t>(s->st_blksize));
+  argv[7].setNumber(static_cast<double>(s->st_ino));
+  argv[8].setNumber(static_cast<double>(s->st_size));
+  argv[9].setNumber(static_cast<double>(s->st_blocks));
+  argv[10].setNumber(Milliseconds(s->st_atim));
+  argv[11].setNumber(Milliseconds(s->st_mtim));
+  argv[12].setNumber(Milliseconds(s->st_ctim));
+  argv[13].setNumber(Milliseconds(s->st_birthtim));
+  JS::RootedValue ctor(cx, JS::ObjectValue(*env->fs_stats_constructor_function()));
+  JS::RootedObject stats(cx);
+  if (!JS::Construct(cx, ctor, argv, &stats)) return nullptr;
+  return stats;
+}
+
+}  // namespace kesh

@@ -1,0 +1,174 @@
+#include "fs/fs_lanes.h"
+
+#include <atomic>
+#include <cstddef>
+#include <utility>
+
+#include "core/env.h"
+#include "core/util.h"
+
+namespace kesh {
+
+namespace {
+
+// How long a lane's thread waits for the next request, and the loop for completions after
+// its last request: longer than the loop thread takes to turn one completion into the next
+// request of a stream, short beside a real wait.
+constexpr uint64_t kLingerNs = 100 * 1000;
+
+inline void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
+template <typename T>
+uv_handle_t* AsHandle(T* handle) {
+  return reinterpret_cast<uv_handle_t*>(handle);
+}
+
+}  // namespace
+
+struct FSLanes::Lane {
+  Lane(FSLanes* owner, uv_file fd) : owner(owner), fd(fd) {}
+
+  FSLanes* const owner;
+  const uv_file fd;
+  size_t outstanding = 0;  // submitted and not yet delivered; loop thread only
+  // Shared with the thread serving the lane.
+  std::mutex mutex;
+  std::deque<Job> queue;           // under mutex
+  bool running = false;            // a thread serves the queue; under mutex
+  // Counted outside the lock, so that the waiting thread finds the lock free when it looks.
+  // A request taken before its count arrived leaves the count at -1 for that moment.
+  std::atomic<std::ptrdiff_t> queued{0};
+};
+
+FSLanes::FSLanes(Environment* env)
+    : loop_(env->event_loop()), linger_ns_(uv_available_parallelism() > 1 ? kLingerNs : 0) {
+  CHECK(uv_async_init(loop_, &complete_async_, OnComplete) == 0);
+  complete_async_.data = env;
+  uv_unref(AsHandle(&complete_async_));
+  env->RegisterHandleCleanup(AsHandle(&complete_async_));
+  CHECK(uv_idle_init(loop_, &poll_idle_) == 0);
+  poll_idle_.data = env;
+  uv_unref(AsHandle(&poll_idle_));
+  env->RegisterHandleCleanup(AsHandle(&poll_idle_));
+}
+
+FSLanes::~FSLanes() {
+  // The loop has ended, so no thread serves a lane any more.
+  for (auto& entry : lanes_) delete entry.second;
+}
+
+bool FSLanes::Busy(uv_file fd) const {
+  auto it = lanes_.find(fd);
+  return it != lanes_.end() && it->second->outstanding > 0;
+}
+
+void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
+  Lane*& slot = lanes_[fd];
+  if (!slot) slot = new Lane(this, fd);
+  Lane* lane = slot;
+  lane->outstanding++;
+  if (outstanding_++ == 0) uv_ref(AsHandle(&complete_async_));
+  if (linger_ns_ > 0) {
+    submitted_since_poll_ = true;
+    uv_idle_start(&poll_idle_, OnPoll);
+  }
+  bool start;
+  {
+    std::lock_guard<std::mutex> lock(lane->mutex);
+    lane->queue.push_back(Job{lane, req, std::move(work), done});
+    start = !lane->running;
+    lane->running = true;
+  }
+  lane->queued.fetch_add(1, std::memory_order_release);
+  if (start) Start(lane);
+}
+
+void FSLanes::Start(Lane* lane) {
+  Run* run = new Run;
+  run->work.data = run;
+  run->lane = lane;
+  CHECK(uv_queue_work(loop_, &run->work, RunLane, RunEnded) == 0);
+}
+
+// On a thread-pool thread.
+void FSLanes::RunLane(uv_work_t* work) {
+  Lane* lane = static_cast<Run*>(work->data)->lane;
+  while (AwaitJob(lane)) {
+    Job job;
+    {
+      std::lock_guard<std::mutex> lock(lane->mutex);
+      CHECK(!lane->queue.empty());
+      job = std::move(lane->queue.front());
+      lane->queue.pop_front();
+    }
+    lane->queued.fetch_sub(1, std::memory_order_relaxed);
+    job.work(lane->owner->loop_, job.req);
+    lane->owner->Complete(std::move(job));
+  }
+}
+
+// True once the lane's queue holds a request; false when none came in the linger time, after
+// marking the lane unserved, so that the next request starts a new run.
+bool FSLanes::AwaitJob(Lane* lane) {
+  uint64_t deadline = 0;
+  for (;;) {
+    if (lane->queued.load(std::memory_order_acquire) > 0) return true;
+    uint64_t now = uv_hrtime();
+    if (deadline == 0) deadline = now + lane->owner->linger_ns_;
+    if (now >= deadline) {
+      std::lock_guard<std::mutex> lock(lane->mutex);
+      if (!lane->queue.empty()) return true;
+      lane->running = false;
+      return false;
+    }
+    Relax();
+  }
+}
+
+void FSLanes::RunEnded(uv_work_t* work, int) { delete static_cast<Run*>(work->data); }
+
+// On a thread-pool thread.
+void FSLanes::Complete(Job job) {
+  {
+    std::lock_guard<std::mutex> lock(complete_mutex_);
+    completed_.push_back(std::move(job));
+  }
+  any_completed_.store(true, std::memory_order_release);
+  uv_async_send(&complete_async_);
+}
+
+// While polling, completions are delivered without waiting for their wake-up.
+void FSLanes::OnPoll(uv_idle_t* handle) {
+  FSLanes* self = static_cast<Environment*>(handle->data)->fs_lanes();
+  if (self->any_completed_.load(std::memory_order_acquire)) self->Deliver();
+  uint64_t now = uv_hrtime();
+  if (self->submitted_since_poll_) {
+    self->submitted_since_poll_ = false;
+    self->poll_since_ = now;
+  }
+  if (self->outstanding_ == 0 || now - self->poll_since_ > self->linger_ns_) uv_idle_stop(handle);
+}
+
+void FSLanes::OnComplete(uv_async_t* handle) {
+  static_cast<Environment*>(handle->data)->fs_lanes()->Deliver();
+}
+
+void FSLanes::Deliver() {
+  {
+    std::lock_guard<std::mutex> lock(complete_mutex_);
+    delivering_.swap(completed_);
+    any_completed_.store(false, std::memory_order_relaxed);
+  }
+  for (Job& job : delivering_) {
+    job.lane->outstanding--;
+    if (--outstanding_ == 0) uv_unref(AsHandle(&complete_async_));
+    job.done(job.req);
+  }
+  delivering_.clear();
+}
+
+}  // namespace kesh

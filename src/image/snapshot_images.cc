@@ -1,0 +1,221 @@
+#include "image/snapshot_images.h"
+
+#include <fcntl.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <js/Transcoding.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/errors.h"
+#include "core/natives.h"
+#include "image/snapshot_layout.h"
+#include "core/util.h"
+
+// The built-in image, linked into the executables that carry one. Weak: the snapshot maker,
+// which makes it, has none.
+extern "C" {
+extern const uint8_t kesh_builtin_image[] __attribute__((weak));
+extern const uint8_t kesh_builtin_image_end[] __attribute__((weak));
+extern const uint32_t kesh_builtin_image_crc __attribute__((weak));
+}
+
+namespace kesh {
+
+const char kModuleWrapperHead[] = "(function (exports, require, module, __filename, __dirname) { ";
+const char kModuleWrapperTail[] = "\n});";
+
+namespace {
+
+// The GNU build id, in hex, of the loaded engine library; empty when it has none.
+std::string EngineLibraryBuildId() {
+  std::string id;
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        if (!info->dlpi_name || !strstr(info->dlpi_name, "libmozjs")) return 0;
+        std::string* out = static_cast<std::string*>(data);
+        for (int i = 0; i < info->dlpi_phnum; i++) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_NOTE) continue;
+          const uint8_t* begin = reinterpret_cast<const uint8_t*>(info->dlpi_addr + ph.p_vaddr);
+          const size_t size = ph.p_memsz;
+          // Name and descriptor start at offsets aligned as the segment is, to 4 or 8.
+          const size_t pad = ph.p_align == 8 ? 7 : 3;
+          auto align = [pad](size_t offset) { return (offset + pad) & ~pad; };
+          size_t at = 0;
+          while (at + sizeof(ElfW(Nhdr)) <= size) {
+            const ElfW(Nhdr)* note = reinterpret_cast<const ElfW(Nhdr)*>(begin + at);
+            const uint8_t* name = begin + at + sizeof(ElfW(Nhdr));
+            size_t desc_at = align(at + sizeof(ElfW(Nhdr)) + note->n_namesz);
+            size_t next = align(desc_at + note->n_descsz);
+            if (next > size) break;
+            const uint8_t* desc = begin + desc_at;
+            if (note->n_type == NT_GNU_BUILD_ID && note->n_namesz == 4 &&
+                memcmp(name, "GNU", 4) == 0) {
+              char hex[3];
+              for (uint32_t j = 0; j < note->n_descsz; j++) {
+                snprintf(hex, sizeof hex, "%02x", desc[j]);
+                *out += hex;
+              }
+              return 1;
+            }
+            at = next;
+          }
+        }
+        return 1;
+      },
+      &id);
+  return id;
+}
+
+// The built-in image and its CRC-32; false in an executable that has none.
+bool Builtin(snapshot::KnownImage* out) {
+  const uint8_t* begin = kesh_builtin_image;
+  const uint8_t* end = kesh_builtin_image_end;
+  if (!begin || !end || end <= begin || !&kesh_builtin_image_crc) return false;
+  *out = {begin, static_cast<size_t>(end - begin), kesh_builtin_image_crc};
+  return true;
+}
+
+struct Images {
+  snapshot::Group appended;  // owns the bytes when the images come from the file
+  snapshot::StartupImage startup;
+  snapshot::Span context;
+  bool from_file = false;
+
+  void UseBuiltin() {
+    appended = snapshot::Group();
+    context = snapshot::Span();
+    from_file = false;
+    snapshot::KnownImage builtin;
+    if (!Builtin(&builtin) || !startup.Parse(builtin.data, builtin.size))
+      startup = snapshot::StartupImage();
+  }
+
+  bool UseFile(int fd) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A packaged executable's startup image is the built-in one of the build that made it.
+    snapshot::KnownImage builtin;
+    bool have_builtin = Builtin(&builtin);
+    snapshot::Group group;
+    if (!snapshot::ReadGroup(fd, static_cast<uint64_t>(st.st_size), EngineBuildHash(), &group,
+                             have_builtin ? &builtin : nullptr))
+      return false;
+    snapshot::StartupImage image;
+    if (group.startup_is_known ? !image.Parse(builtin.data, builtin.size)
+                               : !image.Parse(group.startup.data(), group.startup.size()))
+      return false;
+    appended = std::move(group);
+    startup = std::move(image);
+    context = snapshot::Span{appended.context.data(), appended.context.size()};
+    from_file = true;
+    return true;
+  }
+};
+
+// Lives until the process ends: the engine uses the bytes in place until it shuts down.
+Images* images = nullptr;
+
+Images& Current() {
+  if (!images) {
+    images = new Images();
+    images->UseBuiltin();
+  }
+  return *images;
+}
+
+// The text of a script that came from an image, for the source lines of reports: a built-in
+// script by its file name, or the context image's code, whose text its compiled form keeps.
+bool ImageScriptSource(JSContext* cx, const char* filename, std::string* out) {
+  std::string name = filename;
+  if (name.size() > 3 && name.compare(name.size() - 3, 3, ".js") == 0) {
+    name.resize(name.size() - 3);
+    if (const NativeSource* source = FindNativeSource(name.c_str())) {
+      out->assign(source->source, source->length);
+      if (name != "kesh") *out = kModuleWrapperHead + *out + kModuleWrapperTail;
+      return true;
+    }
+  }
+  if (!JS::CurrentGlobalOrNull(cx)) return false;
+  JS::AutoSaveExceptionState saved(cx);  // a report may be under way
+  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, ContextImage());
+  if (!stencil) return false;
+  JS::CompileOptions opts(cx);
+  JS::InstantiateOptions instantiate(opts);
+  JS::RootedScript script(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
+  if (!script || strcmp(JS_GetScriptFilename(script), filename) != 0) return false;
+  JS::RootedString text(cx, JS_DecompileScript(cx, script));
+  if (!text) return false;
+  Utf8Value utf8(cx, text);
+  if (!utf8.ok()) return false;
+  out->assign(utf8.get(), utf8.length());
+  return true;
+}
+
+int OpenExecutable(const char* argv0) {
+  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && argv0) fd = open(argv0, O_RDONLY | O_CLOEXEC);
+  return fd;
+}
+
+}  // namespace
+
+const std::string& EngineBuildId() {
+  static const std::string id = std::string("kesh-0.12.2-" __DATE__ " " __TIME__ "-mozjs-") +
+                                EngineLibraryBuildId();
+  return id;
+}
+
+uint32_t EngineBuildHash() {
+  static const uint32_t hash = snapshot::Crc32(
+      reinterpret_cast<const uint8_t*>(EngineBuildId().data()), EngineBuildId().size());
+  return hash;
+}
+
+void LoadStartupImages(const char* argv0) {
+  Images& current = Current();
+  SetScriptSourceLookup(ImageScriptSource);
+  int fd = OpenExecutable(argv0);
+  if (fd < 0) return;
+  if (!current.UseFile(fd)) current.UseBuiltin();
+  close(fd);
+}
+
+bool UsingAppendedImages() { return Current().from_file; }
+
+JS::SelfHostedCache SelfHostedCache() {
+  snapshot::Span cache = Current().startup.self_hosted_cache();
+  return JS::SelfHostedCache(cache.data, cache.size);
+}
+
+snapshot::Span ContextImage() { return Current().context; }
+
+RefPtr<JS::Stencil> DecodeImageCode(JSContext* cx, snapshot::Span code) {
+  if (code.empty()) return nullptr;
+  JS::CompileOptions opts(cx);
+  JS::DecodeOptions decode(opts);
+  decode.borrowBuffer = true;
+  JS::Stencil* raw = nullptr;
+  JS::TranscodeRange range(code.data, code.size);
+  if (JS::DecodeStencil(cx, decode, range, &raw) != JS::TranscodeResult::Ok) {
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
+  return already_AddRefed<JS::Stencil>(raw);
+}
+
+JSScript* InstantiateBuiltinScript(JSContext* cx, const char* name) {
+  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, Current().startup.Script(name));
+  if (!stencil) return nullptr;
+  JS::CompileOptions opts(cx);
+  JS::InstantiateOptions instantiate(opts);
+  JSScript* script = JS::InstantiateGlobalStencil(cx, instantiate, stencil);
+  if (!script) JS_ClearPendingException(cx);
+  return script;
+}
+
+}  // namespace kesh
