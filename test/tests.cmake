@@ -14,13 +14,26 @@ kesh_test_addon(no_record no_record.cc)
 kesh_test_addon(wrong_version record.cc ADDON_VERSION=13 ADDON_FLAGS=0)
 kesh_test_addon(builtin_flag record.cc ADDON_VERSION=14 ADDON_FLAGS=1)
 
-# Script tests: every test/js/<area>/test-*.js is one CTest test run by build/kesh.
+# The test runtime: build/kesh with the bindings of test/bindings, which the shipped runtimes
+# never carry.
+file(GLOB KESH_TEST_BINDINGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/bindings/*.cc)
+kesh_executable(kesh_test src/main.cc ${KESH_TEST_BINDINGS} $<TARGET_OBJECTS:natives_runtime>
+                $<TARGET_OBJECTS:builtin_image>)
+
+# Script tests: every test/js/<area>/test-*.js is one CTest test run by build/kesh, or by the
+# test runtime when it loads a test binding (directly or through the socket-pair helper).
 file(GLOB_RECURSE KESH_JS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/js/test-*.js)
 foreach(test_file ${KESH_JS_TESTS})
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/test/js ${test_file})
   string(REGEX REPLACE "\\.js$" "" test_name "js/${rel}")
   get_filename_component(test_dir ${test_file} DIRECTORY)
-  add_test(NAME ${test_name} COMMAND $<TARGET_FILE:kesh> ${test_file} WORKING_DIRECTORY ${test_dir})
+  file(STRINGS ${test_file} uses_test_binding REGEX "binding\\('test_|socket-pair" LIMIT_COUNT 1)
+  if(uses_test_binding)
+    set(runtime kesh_test)
+  else()
+    set(runtime kesh)
+  endif()
+  add_test(NAME ${test_name} COMMAND $<TARGET_FILE:${runtime}> ${test_file} WORKING_DIRECTORY ${test_dir})
   set_tests_properties(${test_name} PROPERTIES TIMEOUT 60
                        ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS}")
 endforeach()
@@ -35,12 +48,13 @@ add_executable(unit_tests ${KESH_UNIT_TESTS} ${CMAKE_SOURCE_DIR}/test/unit/run_p
 target_include_directories(unit_tests PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
 target_link_libraries(unit_tests PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>" GTest::gtest_main)
 target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
+                           KESH_TEST_RUNTIME="$<TARGET_FILE:kesh_test>"
                            KESH_TEST_ADDONS="${KESH_TEST_ADDONS}"
                            KESH_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                            HOUSING_BINARY="$<TARGET_FILE:housing>"
                            MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
                            PELLIS_BINARY="${KESH_PELLIS}" PELLIS_ARCH="${KESH_DIST_ARCH}"
                            PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
-add_dependencies(unit_tests kesh housing mksnapshot pellis_app)
+add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app)
 include(GoogleTest)
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)

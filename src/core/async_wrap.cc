@@ -13,12 +13,9 @@ namespace kesh {
 
 namespace {
 
-struct HookSites {
-  const char* pre;
-  const char* post;
-};
-const HookSites kPlainSites = {"kesh::MakeCallback", "kesh::MakeCallback"};
-const HookSites kWrapSites = {"kesh::AsyncWrap::MakeCallback", "kesh::AsyncWrap::MakeCallback"};
+// Where a hook that throws is reported: the free or the member form.
+const char kPlainSite[] = "kesh::MakeCallback";
+const char kWrapSite[] = "kesh::AsyncWrap::MakeCallback";
 
 void CallHookOrDie(Environment* env, JSObject* hook, JS::HandleValue receiver,
                    const char* location, const char* message) {
@@ -63,7 +60,7 @@ bool ProcessTicks(Environment* env, JS::MutableHandleValue rval) {
 
 bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue fn,
                     const JS::HandleValueArray& args, JS::MutableHandleValue rval, bool hooks,
-                    const HookSites& sites, bool stop_on_throw) {
+                    const char* site, bool stop_on_throw) {
   JSContext* cx = env->cx();
   CHECK(Environment::GetCurrent(cx) == env);
   rval.setUndefined();
@@ -74,9 +71,9 @@ bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue 
     JS::RootedObject recv(cx, &receiver.toObject());
     JS::RootedValue d(cx);
     if (!JS_GetPropertyById(cx, recv, env->domain_string(), &d)) {
-    TriggerUncaughtException(cx);
-    return false;
-  }
+      TriggerUncaughtException(cx);
+      return false;
+    }
     if (d.isObject()) {
       domain = &d.toObject();
       JS::RootedValue disposed(cx);
@@ -90,7 +87,7 @@ bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue 
   }
 
   if (hooks) {
-    CallHookOrDie(env, env->async_hooks_pre_function(), receiver, sites.pre, "pre hook threw");
+    CallHookOrDie(env, env->async_hooks_pre_function(), receiver, site, "pre hook threw");
   }
   bool ok = JS::Call(cx, receiver, fn, args, rval);
   if (!ok) {
@@ -99,7 +96,7 @@ bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue 
     if (stop_on_throw) return false;
   }
   if (hooks && ok) {
-    CallHookOrDie(env, env->async_hooks_post_function(), receiver, sites.post, "post hook threw");
+    CallHookOrDie(env, env->async_hooks_post_function(), receiver, site, "post hook threw");
   }
   if (domain && !CallDomainMethod(env, domain, env->exit_string())) ok = false;
   if (!ok) {
@@ -131,7 +128,7 @@ bool MakeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue fn
     }
     hooks = queue.isObject();
   }
-  return InvokeCallback(env, receiver, fn, args, rval, hooks, kPlainSites, false);
+  return InvokeCallback(env, receiver, fn, args, rval, hooks, kPlainSite, false);
 }
 
 bool MakeCallback(Environment* env, JS::HandleObject receiver, JS::HandleId name,
@@ -191,7 +188,7 @@ AsyncWrap::AsyncWrap(Environment* env, JS::HandleObject object, ProviderType pro
 bool AsyncWrap::MakeCallback(JS::HandleValue fn, const JS::HandleValueArray& args,
                              JS::MutableHandleValue rval) {
   JS::RootedValue self(cx(), JS::ObjectValue(*object()));
-  return InvokeCallback(env(), self, fn, args, rval, has_async_hooks_, kWrapSites, true);
+  return InvokeCallback(env(), self, fn, args, rval, has_async_hooks_, kWrapSite, true);
 }
 
 bool AsyncWrap::MakeCallback(JS::HandleId name, const JS::HandleValueArray& args,
@@ -238,10 +235,10 @@ bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   static const char* const kProviders[] = {
-      "NONE", "CARES", "CONNECTWRAP", "CRYPTO", "FSEVENTWRAP", "FSREQWRAP", "GETADDRINFOREQWRAP",
-      "GETNAMEINFOREQWRAP", "PIPEWRAP", "PROCESSWRAP", "QUERYWRAP", "REQWRAP", "SHUTDOWNWRAP",
-      "SIGNALWRAP", "STATWATCHER", "TCPWRAP", "TIMERWRAP", "TLSWRAP", "TTYWRAP", "UDPWRAP",
-      "WRITEWRAP", "ZLIB"};
+#define V(name) #name,
+      KESH_PROVIDER_TYPES(V)
+#undef V
+  };
   if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4)) return false;
   JS::RootedObject providers(cx, JS_NewPlainObject(cx));
   if (!providers) return false;

@@ -24,15 +24,38 @@ const std::string kBin = KESH_BINARY;
 
 std::string Help() { return std::string(kesh::kHelpText) + "\n"; }
 
-class CommandLine : public ::testing::TestWithParam<Case> {};
-
-TEST_P(CommandLine, ExitStatusAndOutput) {
-  const Case& c = GetParam();
-  ProcessResult r = RunKesh(c.args, c.env);
+void ExpectResult(const Case& c, const ProcessResult& r) {
   EXPECT_EQ(r.status, c.status) << "stderr: " << r.err;
   EXPECT_EQ(r.out, c.out);
   EXPECT_TRUE(std::regex_match(r.err, std::regex(c.err_re))) << "stderr: [" << r.err << "]";
 }
+
+class CommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CommandLine, ExitStatusAndOutput) {
+  ExpectResult(GetParam(), RunKesh(GetParam().args, GetParam().env));
+}
+
+// Cases that drive the runtime through the test bindings, which only the test runtime has.
+class TestRuntimeCommandLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(TestRuntimeCommandLine, ExitStatusAndOutput) {
+  ExpectResult(GetParam(), RunProgram(KESH_TEST_RUNTIME, GetParam().args, GetParam().env));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kesh, TestRuntimeCommandLine,
+    ::testing::Values(
+        Case{"at_exit_hooks_run_newest_first_after_exit",
+             {"-e", "var t = process.binding('test_wrap'); t.atExit('first'); t.atExit('second');"
+                    "process.on('exit', function() { console.log('exit event'); });"},
+             0, "exit event\n", "second\nfirst\n"},
+        Case{"async_pre_hook_that_throws_is_fatal",
+             {"-e", "process.binding('async_wrap').setupHooks({}, function() {},"
+                    " function() { throw new Error('pre'); }, function() {});"
+                    "process.binding('test_wrap').makeCallback({ _asyncQueue: {} }, function() {});"},
+             128 + 6, "", "FATAL ERROR: kesh::MakeCallback pre hook threw\n"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Kesh, CommandLine,
@@ -102,17 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
               "    process._needImmediateCallback = true; } });"
               "process.on('exit', function() { console.log('exit'); });"},
              0, "beforeExit 0\nbeforeExit 1\nbeforeExit 2\nexit\n", ""},
-        Case{"at_exit_hooks_run_newest_first_after_exit",
-             {"-e", "var t = process.binding('test_wrap'); t.atExit('first'); t.atExit('second');"
-                    "process.on('exit', function() { console.log('exit event'); });"},
-             0, "exit event\n", "second\nfirst\n"},
         Case{"expose_gc", {"--expose-gc", "-p", "typeof gc + ' ' + gc()"}, 0, "function undefined\n", ""},
         Case{"process_abort", {"-e", "process.abort()"}, 128 + 6, "", ""},
-        Case{"async_pre_hook_that_throws_is_fatal",
-             {"-e", "process.binding('async_wrap').setupHooks({}, function() {},"
-                    " function() { throw new Error('pre'); }, function() {});"
-                    "process.binding('test_wrap').makeCallback({ _asyncQueue: {} }, function() {});"},
-             128 + 6, "", "FATAL ERROR: kesh::MakeCallback pre hook threw\n"},
         Case{"gc_hidden_by_default", {"-p", "typeof gc"}, 0, "undefined\n", ""},
         Case{"out_of_memory_is_fatal",
              {"--max-old-space-size=16", "-e", "var a = []; for (;;) a.push({x: a.length});"}, 128 + 6,

@@ -207,6 +207,19 @@ TEST_F(Pellis, ArgumentsReachTheApplication) {
   EXPECT_EQ(version.out, "v0.12.2\n");
 }
 
+// The bindings of the runtime's own tests are not in what users get: a packaged executable is
+// the housing with an application.
+TEST_F(Pellis, NoTestBindingsShip) {
+  const std::string probe =
+      "var names = ['test_wrap', 'test_stream_wrap'].filter(function(n) {"
+      "  try { process.binding(n); return true; } catch (e) { return false; } });"
+      "console.log(JSON.stringify(names), typeof process.binding('fs').open);";
+  WriteText(dir_ / "project/main.js", probe + "\n");
+  ProcessResult made = Package((dir_ / "project/main.js").string(), "probe");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(Run("probe").out, "[] function\n");
+}
+
 // An uncaught error names the packaged module's own file and line.
 TEST_F(Pellis, ErrorsNameThePackagedFile) {
   WriteText(dir_ / "project/main.js", "require('./lib/fail');\n");
