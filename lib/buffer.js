@@ -5,6 +5,9 @@ var binding = process.binding('buffer');
 var util = require('util');
 
 var alloc = smalloc.alloc;
+var typedArraySet = Uint8Array.prototype.set;
+var typedIndexOf = Uint8Array.prototype.indexOf;
+var typedLastIndexOf = Uint8Array.prototype.lastIndexOf;
 var kMaxLength = smalloc.kMaxLength;
 var internal = {};
 
@@ -90,7 +93,7 @@ function Buffer(subject, encoding) {
     length >>>= 0;
 
   if (typeof subject === 'string')
-    return fromString(subject, encoding, length);
+    return stringBuffer(subject, encoding, length);
 
   var buf = allocate(length);
   if (typeof subject !== 'number') {
@@ -105,7 +108,7 @@ function Buffer(subject, encoding) {
 }
 
 // Base64 and hex lengths are estimates: the buffer gets the bytes actually written.
-function fromString(string, encoding, length) {
+function stringBuffer(string, encoding, length) {
   var written;
   if (isPooled(length)) {
     if (length > poolSize - poolOffset)
@@ -127,6 +130,88 @@ function SlowBuffer(length) {
                          kMaxLength.toString(16) + ' bytes');
   }
   return alloc(ownBlockTemplate, length);
+}
+
+
+function checkSize(size) {
+  if (typeof size !== 'number')
+    throw new TypeError('The "size" argument must be of type number');
+  if (!(size >= 0 && size <= kMaxLength))
+    throw new RangeError('The value of "size" is out of range');
+  return size >>> 0;
+}
+
+// Zero-filled unless a fill is given; never from the pool.
+Buffer.alloc = function(size, fill, encoding) {
+  var buf = alloc(ownBlockTemplate, checkSize(size));
+  if (fill !== undefined && fill !== 0 && buf.length > 0)
+    return buf.fill(fill, 0, buf.length, encoding);
+  if (buf.length > 0)
+    internal.fill(buf, 0, 0, buf.length);
+  return buf;
+};
+
+Buffer.allocUnsafe = function(size) {
+  return allocate(checkSize(size));
+};
+
+Buffer.allocUnsafeSlow = function(size) {
+  return alloc(ownBlockTemplate, checkSize(size));
+};
+
+// Copies strings, arrays and typed arrays; an ArrayBuffer is shared, not copied.
+Buffer.from = function(value, encodingOrOffset, length) {
+  if (typeof value === 'string')
+    return fromString(value, encodingOrOffset);
+  if (typeof value === 'object' && value !== null) {
+    if (value instanceof ArrayBuffer ||
+        (typeof SharedArrayBuffer === 'function' && value instanceof SharedArrayBuffer))
+      return fromArrayBuffer(value, encodingOrOffset, length);
+    var primitive = typeof value.valueOf === 'function' ? value.valueOf() : value;
+    if (primitive !== value && primitive !== null && primitive !== undefined)
+      return Buffer.from(primitive, encodingOrOffset, length);
+    if (value.type === 'Buffer' && Array.isArray(value.data))
+      value = value.data;
+    if (typeof value.length === 'number' || ArrayBuffer.isView(value))
+      return fromArrayLike(value);
+    if (typeof value[Symbol.toPrimitive] === 'function')
+      return Buffer.from(value[Symbol.toPrimitive]('string'), encodingOrOffset, length);
+  }
+  if (typeof value === 'number')
+    throw new TypeError('The "value" argument must not be of type number');
+  throw new TypeError('The first argument must be a string, Buffer, ArrayBuffer, Array, ' +
+                      'or array-like object');
+};
+
+function fromString(string, encoding) {
+  if (typeof encoding !== 'string' || encoding.length === 0)
+    encoding = 'utf8';
+  else if (!Buffer.isEncoding(encoding))
+    throw new TypeError('Unknown encoding: ' + encoding);
+  return new Buffer(string, encoding);
+}
+
+function fromArrayBuffer(block, byteOffset, length) {
+  byteOffset = byteOffset === undefined ? 0 : +byteOffset || 0;
+  if (byteOffset < 0 || byteOffset > block.byteLength)
+    throw new RangeError('"offset" is outside of buffer bounds');
+  var available = block.byteLength - byteOffset;
+  length = length === undefined ? available : +length || 0;
+  if (length < 0 || length > available)
+    throw new RangeError('"length" is outside of buffer bounds');
+  return new FastBuffer(block, byteOffset, length);
+}
+
+function fromArrayLike(source) {
+  var length = source.length >>> 0;
+  var buf = allocate(length);
+  if (source instanceof Uint8Array) {
+    typedArraySet.call(buf, source);
+  } else {
+    for (var i = 0; i < length; i++)
+      buf[i] = source[i];
+  }
+  return buf;
 }
 
 
@@ -153,7 +238,9 @@ Buffer.isEncoding = function(encoding) {
     case 'utf-8':
     case 'ascii':
     case 'binary':
+    case 'latin1':
     case 'base64':
+    case 'base64url':
     case 'ucs2':
     case 'ucs-2':
     case 'utf16le':
@@ -189,7 +276,7 @@ Buffer.concat = function(list, length) {
   var pos = 0;
   for (i = 0; i < list.length; i++) {
     var buf = list[i];
-    buf.copy(buffer, pos);
+    Buffer.prototype.copy.call(buf, buffer, pos);
     pos += buf.length;
   }
 
@@ -198,12 +285,19 @@ Buffer.concat = function(list, length) {
 
 
 Buffer.byteLength = function(str, enc) {
-  str = str + '';
+  if (typeof str !== 'string') {
+    if (ArrayBuffer.isView(str) || str instanceof ArrayBuffer)
+      return str.byteLength;
+    str = str + '';
+  }
   switch (enc) {
     case 'ascii':
     case 'binary':
+    case 'latin1':
     case 'raw':
       return str.length;
+    case 'base64url':
+      return internal.byteLength(str, 'base64');
     case 'ucs2':
     case 'ucs-2':
     case 'utf16le':
@@ -254,10 +348,14 @@ Buffer.prototype.toString = function(encoding, start, end) {
         return this.asciiSlice(start, end);
 
       case 'binary':
+      case 'latin1':
         return this.binarySlice(start, end);
 
       case 'base64':
         return this.base64Slice(start, end);
+
+      case 'base64url':
+        return base64ToUrl(this.base64Slice(start, end));
 
       case 'ucs2':
       case 'ucs-2':
@@ -276,7 +374,7 @@ Buffer.prototype.toString = function(encoding, start, end) {
 
 
 Buffer.prototype.equals = function equals(b) {
-  if (!(b instanceof Buffer))
+  if (!(b instanceof Uint8Array))
     throw new TypeError('Argument must be a Buffer');
 
   return internal.compare(this, b) === 0;
@@ -295,15 +393,50 @@ Buffer.prototype.inspect = function inspect() {
 };
 
 
-Buffer.prototype.compare = function compare(b) {
-  if (!(b instanceof Buffer))
+// compare(target, [targetStart], [targetEnd], [sourceStart], [sourceEnd])
+Buffer.prototype.compare = function compare(b, targetStart, targetEnd, sourceStart, sourceEnd) {
+  if (!(b instanceof Uint8Array))
     throw new TypeError('Argument must be a Buffer');
+  if (arguments.length === 1)
+    return internal.compare(this, b);
 
-  return internal.compare(this, b);
+  targetStart = rangeIndex(targetStart, 0);
+  targetEnd = rangeIndex(targetEnd, b.length);
+  sourceStart = rangeIndex(sourceStart, 0);
+  sourceEnd = rangeIndex(sourceEnd, this.length);
+  if (targetEnd > b.length || sourceEnd > this.length)
+    throw new RangeError('out of range index');
+
+  if (sourceStart >= sourceEnd)
+    return targetStart >= targetEnd ? 0 : -1;
+  if (targetStart >= targetEnd)
+    return 1;
+  return internal.compare(new FastBuffer(this.buffer, this.byteOffset + sourceStart,
+                                         sourceEnd - sourceStart),
+                          new FastBuffer(b.buffer, b.byteOffset + targetStart,
+                                         targetEnd - targetStart));
 };
 
+function rangeIndex(value, fallback) {
+  if (value === undefined)
+    return fallback;
+  value = Math.trunc(+value) || 0;
+  if (value < 0)
+    throw new RangeError('out of range index');
+  return value;
+}
 
-Buffer.prototype.fill = function fill(val, start, end) {
+
+// fill(value, [start], [end], [encoding]); the encoding may stand in for start or end.
+Buffer.prototype.fill = function fill(val, start, end, encoding) {
+  if (typeof start === 'string') {
+    encoding = start;
+    start = 0;
+    end = this.length;
+  } else if (typeof end === 'string') {
+    encoding = end;
+    end = this.length;
+  }
   start = start >> 0;
   end = end === undefined ? this.length : end >> 0;
 
@@ -311,6 +444,15 @@ Buffer.prototype.fill = function fill(val, start, end) {
     throw new RangeError('out of range index');
   if (end <= start)
     return this;
+
+  if (typeof val === 'string' && encoding !== undefined &&
+      !/^utf-?8$/i.test(encoding)) {
+    val = Buffer.from(val, encoding);
+  }
+  if (val instanceof Uint8Array) {
+    fillPattern(this, val, start, end);
+    return this;
+  }
 
   if (typeof val !== 'string') {
     val = val >>> 0;
@@ -326,6 +468,22 @@ Buffer.prototype.fill = function fill(val, start, end) {
 };
 
 
+// Repeats the bytes of `pattern` over [start, end); an empty pattern fills nothing.
+function fillPattern(buf, pattern, start, end) {
+  var n = pattern.length;
+  if (n === 0)
+    return;
+  if (n > end - start)
+    n = end - start;
+  typedArraySet.call(buf, n === pattern.length ? pattern : pattern.subarray(0, n), start);
+  while (start + n < end) {
+    var chunk = n < end - start - n ? n : end - start - n;
+    buf.copyWithin(start + n, start, start + chunk);
+    n += chunk;
+  }
+}
+
+
 // Indexes replace these.
 Buffer.prototype.get = util.deprecate(function get(offset) {
   offset = ~~offset;
@@ -335,12 +493,27 @@ Buffer.prototype.get = util.deprecate(function get(offset) {
 }, '.get() is deprecated. Access using array indexes instead.');
 
 
-Buffer.prototype.set = util.deprecate(function set(offset, v) {
+var setByte = util.deprecate(function set(offset, v) {
   offset = ~~offset;
   if (offset < 0 || offset >= this.length)
     throw new RangeError('index out of range');
   return this[offset] = v;
 }, '.set() is deprecated. Set using array indexes instead.');
+
+// set(array, [offset]) copies like any typed array; set(offset, value) is the old byte store.
+Buffer.prototype.set = function set(source, offset) {
+  if (typeof source === 'object' && source !== null)
+    return typedArraySet.call(this, source, offset);
+  return setByte.call(this, source, offset);
+};
+
+
+function base64ToUrl(text) {
+  var end = text.length;
+  while (end > 0 && text.charCodeAt(end - 1) === 61)  // '='
+    end--;
+  return text.slice(0, end).replace(/\+/g, '-').replace(/\//g, '_');
+}
 
 
 // Writes `string` into `target` (a buffer, or the pool at an offset) with the binding's
@@ -358,9 +531,11 @@ function writeString(target, string, offset, length, encoding) {
       return target.asciiWrite(string, offset, length);
 
     case 'binary':
+    case 'latin1':
       return target.binaryWrite(string, offset, length);
 
     case 'base64':
+    case 'base64url':
       return target.base64Write(string, offset, length);
 
     case 'ucs2':
@@ -462,11 +637,104 @@ Buffer.prototype.slice = function(start, end) {
   if (end < start)
     end = start;
 
-  var block = this.buffer;
-  if (end > start && block[kOwner] === undefined)
-    block[kOwner] = this;
-  return new FastBuffer(block, this.byteOffset + start, end - start);
+  return view(this, start, end);
 };
+
+function view(buf, start, end) {
+  var block = buf.buffer;
+  if (end > start && block[kOwner] === undefined)
+    block[kOwner] = buf;
+  return new FastBuffer(block, buf.byteOffset + start, end - start);
+}
+
+// The typed-array bounds (negative from the end, clamped), over the same memory.
+Buffer.prototype.subarray = function subarray(start, end) {
+  var len = this.length;
+  start = clampIndex(start, len, 0);
+  end = clampIndex(end, len, len);
+  return view(this, start, end < start ? start : end);
+};
+
+function clampIndex(value, len, fallback) {
+  if (value === undefined)
+    return fallback;
+  value = Math.trunc(+value) || 0;
+  if (value < 0) {
+    value += len;
+    return value < 0 ? 0 : value;
+  }
+  return value > len ? len : value;
+}
+
+
+// indexOf(value, [byteOffset], [encoding]): value is a byte, a string or bytes.
+Buffer.prototype.indexOf = function indexOf(value, byteOffset, encoding) {
+  return search(this, value, byteOffset, encoding, true);
+};
+
+Buffer.prototype.lastIndexOf = function lastIndexOf(value, byteOffset, encoding) {
+  return search(this, value, byteOffset, encoding, false);
+};
+
+Buffer.prototype.includes = function includes(value, byteOffset, encoding) {
+  return search(this, value, byteOffset, encoding, true) !== -1;
+};
+
+function search(buf, value, byteOffset, encoding, forward) {
+  if (typeof byteOffset === 'string') {
+    encoding = byteOffset;
+    byteOffset = undefined;
+  }
+  var len = buf.length;
+  byteOffset = Math.trunc(+byteOffset);
+  if (byteOffset !== byteOffset)  // absent or NaN: the whole buffer
+    byteOffset = forward ? 0 : len;
+  if (byteOffset < 0)
+    byteOffset += len;
+
+  if (typeof value === 'number') {
+    if (forward)
+      return typedIndexOf.call(buf, value & 255, byteOffset < 0 ? 0 : byteOffset);
+    return byteOffset < 0 ? -1 : typedLastIndexOf.call(buf, value & 255, byteOffset);
+  }
+  if (typeof value === 'string')
+    value = Buffer.from(value, encoding);
+  else if (!(value instanceof Uint8Array))
+    throw new TypeError('The "value" argument must be a number, a string, a Buffer or a ' +
+                        'Uint8Array');
+
+  var n = value.length;
+  var i;
+  if (forward) {
+    if (byteOffset < 0)
+      byteOffset = 0;
+    if (n === 0)
+      return byteOffset < len ? byteOffset : len;
+    for (i = typedIndexOf.call(buf, value[0], byteOffset); i !== -1 && i <= len - n;
+         i = typedIndexOf.call(buf, value[0], i + 1)) {
+      if (matchesAt(buf, value, i))
+        return i;
+    }
+    return -1;
+  }
+  if (byteOffset > len - n)
+    byteOffset = len - n;
+  if (n === 0)
+    return byteOffset;
+  for (i = byteOffset; i >= 0; i--) {
+    if (buf[i] === value[0] && matchesAt(buf, value, i))
+      return i;
+  }
+  return -1;
+}
+
+function matchesAt(buf, needle, at) {
+  for (var j = 1; j < needle.length; j++) {
+    if (buf[at + j] !== needle[j])
+      return false;
+  }
+  return true;
+}
 
 
 function checkOffset(offset, ext, length) {
@@ -855,3 +1123,74 @@ Buffer.prototype.writeFloatLE = floatWriter(internal.writeFloatLE, 4);
 Buffer.prototype.writeFloatBE = floatWriter(internal.writeFloatBE, 4);
 Buffer.prototype.writeDoubleLE = floatWriter(internal.writeDoubleLE, 8);
 Buffer.prototype.writeDoubleBE = floatWriter(internal.writeDoubleBE, 8);
+
+
+// 64-bit integers as BigInts. The offset defaults to 0 and must leave 8 bytes.
+function bigOffset(buf, offset) {
+  if (offset === undefined)
+    return 0;
+  if (typeof offset !== 'number' || offset % 1 !== 0 || offset < 0 || offset + 8 > buf.length)
+    throw new RangeError('index out of range');
+  return offset;
+}
+
+function readBig(buf, offset, littleEndian) {
+  offset = bigOffset(buf, offset);
+  var lo = littleEndian ? buf.readUInt32LE(offset) : buf.readUInt32BE(offset + 4);
+  var hi = littleEndian ? buf.readUInt32LE(offset + 4) : buf.readUInt32BE(offset);
+  return (BigInt(hi) << 32n) + BigInt(lo);
+}
+
+function writeBig(buf, value, offset, littleEndian, min, max) {
+  if (typeof value !== 'bigint')
+    throw new TypeError('The "value" argument must be of type bigint');
+  if (value < min || value > max)
+    throw new RangeError('value is out of bounds');
+  offset = bigOffset(buf, offset);
+  value = BigInt.asUintN(64, value);
+  var lo = Number(value & 0xffffffffn);
+  var hi = Number(value >> 32n);
+  if (littleEndian) {
+    buf.writeUInt32LE(lo, offset);
+    buf.writeUInt32LE(hi, offset + 4);
+  } else {
+    buf.writeUInt32BE(hi, offset);
+    buf.writeUInt32BE(lo, offset + 4);
+  }
+  return offset + 8;
+}
+
+var kMaxUint64 = (1n << 64n) - 1n;
+var kMinInt64 = -(1n << 63n);
+var kMaxInt64 = (1n << 63n) - 1n;
+
+Buffer.prototype.readBigUInt64LE = function(offset) {
+  return readBig(this, offset, true);
+};
+Buffer.prototype.readBigUInt64BE = function(offset) {
+  return readBig(this, offset, false);
+};
+Buffer.prototype.readBigInt64LE = function(offset) {
+  return BigInt.asIntN(64, readBig(this, offset, true));
+};
+Buffer.prototype.readBigInt64BE = function(offset) {
+  return BigInt.asIntN(64, readBig(this, offset, false));
+};
+Buffer.prototype.writeBigUInt64LE = function(value, offset) {
+  return writeBig(this, value, offset, true, 0n, kMaxUint64);
+};
+Buffer.prototype.writeBigUInt64BE = function(value, offset) {
+  return writeBig(this, value, offset, false, 0n, kMaxUint64);
+};
+Buffer.prototype.writeBigInt64LE = function(value, offset) {
+  return writeBig(this, value, offset, true, kMinInt64, kMaxInt64);
+};
+Buffer.prototype.writeBigInt64BE = function(value, offset) {
+  return writeBig(this, value, offset, false, kMinInt64, kMaxInt64);
+};
+
+// Newer code spells the unsigned accessors with a lower-case "int".
+Object.getOwnPropertyNames(Buffer.prototype).forEach(function(name) {
+  if (/^(read|write)(Big)?UInt/.test(name))
+    Buffer.prototype[name.replace('UInt', 'Uint')] = Buffer.prototype[name];
+});

@@ -9,9 +9,13 @@
   function startup() {
     var EventEmitter = NativeModule.require('events');
 
+    // Libraries tell this runtime from a browser by the class tag.
     process.__proto__ = Object.create(EventEmitter.prototype, {
       constructor: {
         value: process.constructor
+      },
+      [Symbol.toStringTag]: {
+        value: 'process'
       }
     });
     EventEmitter.call(process);
@@ -282,7 +286,10 @@
         callback = tock.callback;
         threw = true;
         try {
-          callback();
+          if (tock.args === undefined)
+            callback();
+          else
+            callback.apply(null, tock.args);
           threw = false;
         } finally {
           if (threw)
@@ -309,7 +316,10 @@
           domain.enter();
         threw = true;
         try {
-          callback();
+          if (tock.args === undefined)
+            callback();
+          else
+            callback.apply(null, tock.args);
           threw = false;
         } finally {
           if (threw)
@@ -329,9 +339,17 @@
       if (process._exiting)
         return;
 
+      var args;
+      if (arguments.length > 1) {
+        args = new Array(arguments.length - 1);
+        for (var i = 1; i < arguments.length; i++)
+          args[i - 1] = arguments[i];
+      }
+
       var obj = {
         callback: callback,
-        domain: process.domain || null
+        domain: process.domain || null,
+        args: args
       };
 
       nextTickQueue[tickInfo[kLength]++] = obj;

@@ -508,7 +508,7 @@ encoding ParseEncoding(JSContext* cx, JS::HandleValue value, encoding default_en
     encoding enc;
   } kNames[] = {{"utf8", UTF8},    {"utf-8", UTF8},   {"ascii", ASCII},    {"base64", BASE64},
                 {"ucs2", UCS2},    {"ucs-2", UCS2},   {"utf16le", UCS2},   {"utf-16le", UCS2},
-                {"binary", BINARY}, {"buffer", BUFFER}, {"hex", HEX}};
+                {"binary", BINARY}, {"latin1", BINARY}, {"buffer", BUFFER}, {"hex", HEX}};
   for (const auto& entry : kNames)
     if (strcmp(name, entry.name) == 0) return entry.enc;
   const char* warning = nullptr;

@@ -93,8 +93,8 @@ common.throws(function() { b.compare([]); }, 'Argument must be a Buffer', TypeEr
 // Static helpers.
 common.ok(Buffer.isBuffer(b) && !Buffer.isBuffer(new Uint8Array(2)) && !Buffer.isBuffer('x'));
 ['hex', 'utf8', 'UTF-8', 'ascii', 'binary', 'base64', 'ucs2', 'Ucs-2', 'utf16le', 'utf-16le',
- 'raw'].forEach(function(e) { common.ok(Buffer.isEncoding(e), e); });
-['', 'utf16', 'latin1', 'buffer', undefined, null].forEach(function(e) {
+ 'raw', 'latin1', 'Base64url'].forEach(function(e) { common.ok(Buffer.isEncoding(e), e); });
+['', 'utf16', 'latin2', 'buffer', undefined, null].forEach(function(e) {
   common.ok(!Buffer.isEncoding(e), String(e));
 });
 [['abc', 'ascii', 3], ['\u20ac', 'binary', 1], ['\u20ac', 'raw', 1], ['ab', 'ucs-2', 4],
