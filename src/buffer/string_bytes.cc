@@ -231,18 +231,18 @@ size_t Base64Decode(char* dst, size_t dstlen, const CharT* src, size_t srclen) {
   const uint8_t* values = tables().base64_values;
   size_t i = 0, o = 0;
   for (;;) {
-    // Two groups of four valid characters at a time, stored as one word of which six bytes
-    // count. Two-byte strings take the careful path below.
+    // Two groups of four valid characters at a time, made as one word of which only the six
+    // bytes that count are stored. Two-byte strings take the careful path below.
     if constexpr (sizeof(CharT) == 1) {
       const uint32_t(*placed)[256] = tables().base64_placed;
-      while (i + 8 <= srclen && o + 8 <= dstlen) {
+      while (i + 8 <= srclen && o + 6 <= dstlen) {
         uint32_t a = placed[0][src[i]] | placed[1][src[i + 1]] | placed[2][src[i + 2]] |
                      placed[3][src[i + 3]];
         uint32_t b = placed[0][src[i + 4]] | placed[1][src[i + 5]] | placed[2][src[i + 6]] |
                      placed[3][src[i + 7]];
         if ((a | b) & kBadGroup) break;
         uint64_t v = __builtin_bswap64(uint64_t(a) << 40 | uint64_t(b) << 16);
-        memcpy(dst + o, &v, 8);
+        memcpy(dst + o, &v, 6);
         i += 8;
         o += 6;
       }
