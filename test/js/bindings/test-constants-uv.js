@@ -13,6 +13,8 @@ c.SIGTERM = 1;
 common.equal(c.SIGTERM, 15, 'read-only');
 common.equal(delete c.SIGTERM, false, 'permanent');
 common.ok(Object.keys(c).indexOf('E2BIG') === 0, 'errno numbers first');
+common.ok(require('constants') === c, 'the constants module is the binding object');
+common.equal(require('constants').O_WRONLY, 1);
 
 var uv = process.binding('uv');
 common.equal(uv.errname(-4095), 'EOF');
