@@ -1022,15 +1022,14 @@ function StatWatcher() {
   var self = this;
   this._handle = new binding.StatWatcher();
 
-  // Unchanged missing files are not reported twice.
-  var oldStatus = -1;
+  // The poller's first report can be a file missing from the start (an error status), which
+  // is no change; every later report is one.
+  var reported = false;
 
   this._handle.onchange = function(current, previous, newStatus) {
-    if (oldStatus === -1 &&
-        newStatus === -1 &&
-        current.nlink === previous.nlink) return;
-
-    oldStatus = newStatus;
+    var missingAtStart = !reported && newStatus < 0 && current.nlink === previous.nlink;
+    reported = true;
+    if (missingAtStart) return;
     self.emit('change', current, previous);
   };
 

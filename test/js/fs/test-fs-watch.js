@@ -1,4 +1,5 @@
-// fs.watch sees writes and renames; fs.watchFile sees size changes; both stop cleanly.
+// fs.watch sees writes and renames; fs.watchFile sees size changes, creation and removal; both
+// stop cleanly.
 var common = require('../../common');
 var scratch = require('./scratch');
 var fs = require('fs');
@@ -74,3 +75,25 @@ var writer = setInterval(function() {
   fs.appendFileSync(polled, 'x');
 }, 30);
 fs.unwatchFile(scratch.file('never watched'));
+
+// watchFile of a file that is not there yet: nothing while it stays missing, then exactly one
+// change for its creation and one for its removal. The pauses span several polls.
+var later = scratch.file('later');
+var seen = [];
+var lifecycle = deadline('creation and removal');
+fs.watchFile(later, { interval: 10 }, function(current, previous) {
+  seen.push([previous.nlink, current.nlink]);
+  if (seen.length === 1) {
+    setTimeout(function() { fs.unlinkSync(later); }, 100);
+  } else if (seen.length === 2) {
+    setTimeout(function() {
+      fs.unwatchFile(later);
+      common.deepEqual(seen, [[0, 1], [1, 0]], 'one change each for creation and removal');
+      lifecycle();
+    }, 100);
+  }
+});
+setTimeout(function() {
+  common.deepEqual(seen, [], 'a missing file is no change');
+  fs.writeFileSync(later, 'x');
+}, 100);
