@@ -500,6 +500,11 @@ Object.defineProperty(OutgoingMessage.prototype, 'headersSent', {
 OutgoingMessage.prototype.write = function(chunk, encoding, callback) {
   var self = this;
 
+  if (typeof encoding === 'function') {
+    callback = encoding;
+    encoding = null;
+  }
+
   if (this.finished) {
     var err = new Error('write after end');
     process.nextTick(function() {

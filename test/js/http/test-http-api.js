@@ -72,12 +72,7 @@ wire.listen(server, function(port) {
     res.end('done', common.mustCall(function() {
       common.ok(finished);
       common.equal(res.end(), false);
-      res.on('error', common.mustCall(function(err) {
-        common.equal(err.message, 'write after end');
-      }));
-      res.write('late', function(err) {
-        common.equal(err.message, 'write after end');
-      });
+      writeAfterEnd(res);
     }));
   });
   wire.exchange(port, ['GET / HTTP/1.1\r\nConnection: close\r\n\r\n'], function(text) {
@@ -99,9 +94,38 @@ function flush(port) {
   });
   var socket = wire.exchange(port, ['GET / HTTP/1.1\r\nConnection: close\r\n\r\n'], function(text) {
     common.ok(/\r\n\r\ne\r\nafter the head\r\n0\r\n\r\n$/.test(text), text);
-    server.close();
+    lateRequestWrites(port);
   });
   socket.once('data', function(d) {
     common.ok(/^HTTP\/1.1 200 OK\r\n[^]*\r\n\r\n$/.test(d), d);
   });
+}
+
+// A client request written to after its end.
+function lateRequestWrites(port) {
+  handlers.push(function(req, res) {
+    res.end('ok');
+  });
+  var req = http.request({ port: port, path: '/' }, common.mustCall(function(res) {
+    res.resume();
+    res.on('end', function() { server.close(); });
+  }));
+  req.end();
+  writeAfterEnd(req);
+}
+
+// Writes after end with the callback in either place: one 'error' each, and each callback
+// gets the same error, on a later tick.
+function writeAfterEnd(msg) {
+  var sameTick = true;
+  msg.on('error', common.mustCall(function(err) {
+    common.equal(err.message, 'write after end');
+  }, 2));
+  function late(err) {
+    common.equal(err && err.message, 'write after end');
+    common.ok(!sameTick, 'called on a later tick');
+  }
+  common.equal(msg.write('late', common.mustCall(late)), true);
+  common.equal(msg.write('late', 'utf8', common.mustCall(late)), true);
+  sameTick = false;
 }
