@@ -244,7 +244,13 @@ fs.readFile = function(path, options, callback_) {
           callback(err);
         });
       }
-      buffer = new Buffer(size);
+      try {
+        buffer = new Buffer(size);
+      } catch (allocErr) {
+        return fs.close(fd, function() {
+          callback(allocErr);
+        });
+      }
       read();
     });
   });
@@ -280,15 +286,24 @@ fs.readFile = function(path, options, callback_) {
 
   function close() {
     fs.close(fd, function(er) {
-      if (size === 0) {
-        buffer = Buffer.concat(buffers, pos);
-      } else if (pos < size) {
-        buffer = buffer.slice(0, pos);
+      var result;
+      try {
+        result = content();
+      } catch (contentErr) {
+        // Too large for one buffer or one string.
+        return callback(contentErr);
       }
-
-      if (encoding) buffer = buffer.toString(encoding);
-      return callback(er, buffer);
+      return callback(er, result);
     });
+  }
+
+  function content() {
+    if (size === 0) {
+      buffer = Buffer.concat(buffers, pos);
+    } else if (pos < size) {
+      buffer = buffer.slice(0, pos);
+    }
+    return encoding ? buffer.toString(encoding) : buffer;
   }
 };
 
@@ -892,19 +907,33 @@ function writeAll(fd, buffer, offset, length, position, callback) {
   });
 }
 
+// The data as bytes, made before the file is opened: data that cannot be encoded leaves the
+// file as it was.
+function wholeFileData(data, options) {
+  return util.isBuffer(data) ? data : new Buffer('' + data, options.encoding || 'utf8');
+}
+
 fs.writeFile = function(path, data, options, callback) {
   callback = maybeCallback(arguments[arguments.length - 1]);
   options = wholeFileOptions(options, { encoding: 'utf8', mode: 438, flag: 'w' });
 
   assertEncoding(options.encoding);
 
+  var buffer;
+  try {
+    buffer = wholeFileData(data, options);
+  } catch (er) {
+    process.nextTick(function() {
+      callback(er);
+    });
+    return;
+  }
+
   var flag = options.flag || 'w';
   fs.open(path, flag, options.mode, function(openErr, fd) {
     if (openErr) {
       callback(openErr);
     } else {
-      var buffer = util.isBuffer(data) ? data : new Buffer('' + data,
-          options.encoding || 'utf8');
       var position = /a/.test(flag) ? null : 0;
       writeAll(fd, buffer, 0, buffer.length, position, callback);
     }
@@ -916,11 +945,9 @@ fs.writeFileSync = function(path, data, options) {
 
   assertEncoding(options.encoding);
 
+  data = wholeFileData(data, options);
   var flag = options.flag || 'w';
   var fd = fs.openSync(path, flag, options.mode);
-  if (!util.isBuffer(data)) {
-    data = new Buffer('' + data, options.encoding || 'utf8');
-  }
   var written = 0;
   var length = data.length;
   var position = /a/.test(flag) ? null : 0;
