@@ -850,6 +850,12 @@ var _deprecatedCustomFds = util.deprecate(function(options) {
 }, 'child_process: customFds option is deprecated, use stdio instead.');
 
 // file, [args], [options] -> { file, args (file first), options (a copy), envPairs }
+// The system reads these strings up to a NUL: refuse one rather than run something else.
+function checkNoNul(value, name) {
+  if (('' + value).indexOf('\u0000') !== -1)
+    throw new TypeError(name + ' must be a string without null bytes');
+}
+
 function normalizeSpawnArguments(file /*, args, options*/) {
   var args, options;
 
@@ -873,12 +879,24 @@ function normalizeSpawnArguments(file /*, args, options*/) {
 
   if (options.customFds && !options.stdio) _deprecatedCustomFds(options);
 
+  checkNoNul(file, 'file');
+  for (var i = 0; i < args.length; i++)
+    checkNoNul(args[i], 'args[' + i + ']');
+  if (options.cwd != null)
+    checkNoNul(options.cwd, 'options.cwd');
+
   args.unshift(file);
 
+  var envName = options.env ? 'options.env' : 'process.env';
   var env = options.env || process.env;
   var envPairs = [];
   for (var key in env) {
-    envPairs.push(key + '=' + env[key]);
+    var pair = key + '=' + env[key];
+    if (pair.indexOf('\u0000') !== -1) {
+      checkNoNul(key, 'every name in ' + envName);
+      checkNoNul(pair, envName + '.' + key);
+    }
+    envPairs.push(pair);
   }
 
   return { file: file, args: args, options: options, envPairs: envPairs };
@@ -886,6 +904,8 @@ function normalizeSpawnArguments(file /*, args, options*/) {
 
 function normalizeExecArgs(command /*, options, callback*/) {
   var options, callback;
+
+  checkNoNul(command, 'command');
 
   if (typeof arguments[1] === 'function') {
     callback = arguments[1];
@@ -1103,6 +1123,7 @@ exports.fork = function(modulePath /*, args, options*/) {
     options = util._extend({}, arguments[1]);
   }
 
+  checkNoNul(modulePath, 'modulePath');
   var execArgv = options.execArgv || process.execArgv;
   args = execArgv.concat([modulePath], args);
 
