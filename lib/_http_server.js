@@ -216,9 +216,7 @@ function Server(requestListener) {
 
   this.addListener('connection', connectionListener);
 
-  this.addListener('clientError', function(err, conn) {
-    conn.destroy(err);
-  });
+  this.addListener('clientError', destroyOnClientError);
 
   this.timeout = 2 * 60 * 1000;
 }
@@ -233,6 +231,21 @@ Server.prototype.setTimeout = function(msecs, callback) {
 
 
 exports.Server = Server;
+
+function destroyOnClientError(err, conn) {
+  conn.destroy(err);
+}
+
+// Whether a listener other than the server's own takes client errors.
+function clientErrorListened(server) {
+  var listeners = server.listeners('clientError');
+  return listeners.length > 1 ||
+         (listeners.length === 1 && listeners[0] !== destroyOnClientError);
+}
+
+var badRequest = 'HTTP/1.1 400 Bad Request' + CRLF + 'Connection: close' + CRLF + CRLF;
+var headerTooLarge = 'HTTP/1.1 431 Request Header Fields Too Large' + CRLF +
+                     'Connection: close' + CRLF + CRLF;
 
 
 // Requests of one connection that may wait for their responses before reading stops.
@@ -302,8 +315,49 @@ function connectionListener(socket) {
   socket.on('drain', socketOnDrain);
   socket._paused = false;
 
+  // The error of malformed input, reported once the requests before it are answered.
+  var parseError = null;
+  var lastResponse = null;
+
   function socketOnError(e) {
-    self.emit('clientError', e, this);
+    // A parse error passed on to destroy comes back here: it was reported already.
+    if (e !== parseError)
+      self.emit('clientError', e, this);
+  }
+
+  function socketOnParseError(err) {
+    debug('parse error');
+    parseError = err;
+    // What follows the error is read and dropped.
+    socket.removeListener('data', socketOnData);
+    socket.removeListener('end', socketOnEnd);
+
+    // A request cut by the error is not answered: the error answers it.
+    var req = parser.incoming;
+    if (req && !req.complete && incoming[incoming.length - 1] === req) {
+      incoming.pop();
+      if (outgoing[outgoing.length - 1] === lastResponse) outgoing.pop();
+      else if (socket._httpMessage === lastResponse) lastResponse.detachSocket(socket);
+      req.emit('aborted');
+      req.emit('close');
+    }
+    if (incoming.length === 0) afterParsedAnswered();
+  }
+
+  // Everything handed to the socket is written before the error is reported.
+  function afterParsedAnswered() {
+    if (!socket.writable) return reportParseError();
+    socket.write('', reportParseError);
+  }
+
+  function reportParseError() {
+    if (clientErrorListened(self)) {
+      self.emit('clientError', parseError, socket);
+    } else if (socket.writable) {
+      socket.write(parseError.code === 'HPE_HEADER_OVERFLOW' ? headerTooLarge : badRequest);
+      socket.destroySoon();
+    }
+    // Otherwise the socket is closing already, after the last response.
   }
 
   function socketOnData(d) {
@@ -311,8 +365,7 @@ function connectionListener(socket) {
     debug('SERVER socketOnData %d', d.length);
     var ret = parser.execute(d);
     if (ret instanceof Error) {
-      debug('parse error');
-      socket.destroy(ret);
+      socketOnParseError(ret);
     } else if (parser.incoming && parser.incoming.upgrade) {
       // Upgrade or CONNECT: the socket leaves HTTP.
       var bytesParsed = ret;
@@ -352,8 +405,7 @@ function connectionListener(socket) {
     var ret = parser ? parser.finish() : undefined;
 
     if (ret instanceof Error) {
-      debug('parse error');
-      socket.destroy(ret);
+      socketOnParseError(ret);
       return;
     }
 
@@ -393,7 +445,7 @@ function connectionListener(socket) {
       }
     }
 
-    var res = new ServerResponse(req);
+    var res = lastResponse = new ServerResponse(req);
 
     res.shouldKeepAlive = shouldKeepAlive;
 
@@ -428,6 +480,8 @@ function connectionListener(socket) {
           m.assignSocket(socket);
         }
       }
+
+      if (parseError && incoming.length === 0) afterParsedAnswered();
     }
 
     if (req.headers.expect !== undefined &&
