@@ -39,6 +39,15 @@ bool InterruptCallback(JSContext*) { return !termination_requested.load(); }
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
+// Scripts test a stack overflow with `instanceof RangeError`, and this engine throws an
+// InternalError for it: its InternalErrors become RangeErrors, keeping their name and message.
+bool MakeInternalErrorsRangeErrors(JSContext* cx) {
+  JS::RootedObject internal_error(cx), range_error(cx);
+  return JS_GetClassPrototype(cx, JSProto_InternalError, &internal_error) &&
+         JS_GetClassPrototype(cx, JSProto_RangeError, &range_error) &&
+         JS_SetPrototype(cx, internal_error, range_error);
+}
+
 // Drops frames up to and including the newest one of `fn`, as Error.captureStackTrace's
 // second argument asks.
 JSObject* SkipFramesOf(JSContext* cx, JS::HandleObject frames, JS::HandleValue fn) {
@@ -186,6 +195,7 @@ JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
     return nullptr;
   if (options_.expose_gc && !JS_DefineFunction(cx_, global, "gc", CollectGarbage, 0, 0))
     return nullptr;
+  if (!MakeInternalErrorsRangeErrors(cx_)) return nullptr;
   if (!RunContextImage()) return nullptr;
   return global;
 }
