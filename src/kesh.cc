@@ -26,13 +26,13 @@
 #include "core/options.h"
 #include "core/runtime.h"
 #include "image/snapshot_images.h"
+#include "os/process_object.h"
 #include "core/util.h"
 
 namespace kesh {
 
 namespace {
 
-int exit_code = 0;
 volatile sig_atomic_t early_debug_signal = 0;
 uv_async_t dispatch_debug_messages_async;
 
@@ -66,6 +66,16 @@ void RegisterSignalHandler(int signal, void (*handler)(int), bool reset_handler)
 void SignalExit(int signo) {
   uv_tty_reset_mode();
   raise(signo);
+}
+
+// Starts the debugger agent; false (with the failure printed) when it cannot start.
+bool StartDebug(Environment*, bool) {
+  // No agent is built into this runtime yet: report the failure the way a failed start is
+  // reported and carry on without a debugger.
+  fprintf(stderr, "Starting debugger on port %d failed\n", runtime().options.debug_port);
+  fflush(stderr);
+  runtime().debugger_running = false;
+  return false;
 }
 
 void EnableDebugSignalHandler(int) {
@@ -261,36 +271,12 @@ int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
 
 }  // namespace
 
-RuntimeState& runtime() {
-  static RuntimeState state;
-  return state;
-}
-
-bool StartDebug(Environment*, bool) {
-  // No agent is built into this runtime yet: report the failure the way a failed start is
-  // reported and carry on without a debugger.
-  fprintf(stderr, "Starting debugger on port %d failed\n", runtime().options.debug_port);
-  fflush(stderr);
-  runtime().debugger_running = false;
-  return false;
-}
-
-void Exit(int code) {
-  exit_code = code;
-  exit(code);
-}
-
 void AtExit(void (*fn)(void*), void* arg) {
   at_exit_functions = new AtExitEntry{fn, arg, at_exit_functions};
 }
 
 int Start(int argc, char** argv) {
-  // exit() while the engine lives would crash in the engine's static destructors; this hook,
-  // registered before the engine starts, ends the process first.
-  atexit([] {
-    fflush(nullptr);
-    _exit(exit_code);
-  });
+  EndProcessOnExit();
   if (getenv("KESH_INVALID_UTF8")) runtime().replace_invalid_utf8 = false;
   {
     struct sigaction sa;
@@ -315,11 +301,12 @@ int Start(int argc, char** argv) {
 
   uint64_t images_start = uv_hrtime();
   LoadStartupImages(argv[0]);
-  if (!Engine::InitializeProcess(runtime().options.engine)) FatalError("kesh::Start", "JS_Init failed");
+  if (!Engine::InitializeProcess(runtime().options.engine, EngineBuildId()))
+    FatalError("kesh::Start", "JS_Init failed");
   SetEngineInitialized();
   int code;
   {
-    Engine engine(runtime().options.engine, loop);
+    Engine engine(runtime().options.engine, loop, ImagesForEngine());
     if (!engine.ok()) FatalError("kesh::Start", "cannot create the engine context");
     if (runtime().options.engine.profile_deserialization)
       fprintf(stderr, "[Snapshot loading and deserialization took %0.3f ms]\n",
@@ -331,7 +318,7 @@ int Start(int argc, char** argv) {
   Engine::ShutdownProcess();
   uv_close(reinterpret_cast<uv_handle_t*>(&dispatch_debug_messages_async), nullptr);
   uv_run(loop, UV_RUN_NOWAIT);
-  exit_code = code;
+  SetExitStatus(code);
   return code;
 }
 

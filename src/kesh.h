@@ -7,10 +7,6 @@ namespace kesh {
 // The whole life of the process; the result is its exit status.
 int Start(int argc, char** argv);
 
-// Ends the process with `code` through the C library's exit (the at-exit list of AtExit does
-// not run; the terminal is reset).
-[[noreturn]] void Exit(int code);
-
 // Runs `fn(arg)` after the `exit` event, newest first.
 void AtExit(void (*fn)(void* arg), void* arg = nullptr);
 

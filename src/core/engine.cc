@@ -16,7 +16,6 @@
 
 #include "core/env.h"
 #include "core/errors.h"
-#include "image/snapshot_images.h"
 #include "core/util.h"
 
 namespace kesh {
@@ -30,9 +29,13 @@ const size_t kDefaultStackQuota = 984 * 1024;
 
 std::atomic<bool> termination_requested{false};
 
+std::string& ProcessBuildId() {
+  static std::string id;
+  return id;
+}
+
 bool BuildId(JS::BuildIdCharVector* id) {
-  const std::string& build = EngineBuildId();
-  return id->append(build.data(), build.size());
+  return id->append(ProcessBuildId().data(), ProcessBuildId().size());
 }
 
 bool InterruptCallback(JSContext*) { return !termination_requested.load(); }
@@ -128,7 +131,21 @@ bool CollectGarbage(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 }  // namespace
 
-bool Engine::InitializeProcess(const EngineOptions& options) {
+RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code) {
+  if (code.length() == 0) return nullptr;
+  JS::CompileOptions opts(cx);
+  JS::DecodeOptions decode(opts);
+  decode.borrowBuffer = true;
+  JS::Stencil* raw = nullptr;
+  if (JS::DecodeStencil(cx, decode, code, &raw) != JS::TranscodeResult::Ok) {
+    JS_ClearPendingException(cx);
+    return nullptr;
+  }
+  return already_AddRefed<JS::Stencil>(raw);
+}
+
+bool Engine::InitializeProcess(const EngineOptions& options, const std::string& build_id) {
+  ProcessBuildId() = build_id;
   JS::SetProcessBuildIdOp(BuildId);
   if (options.jitless) JS::DisableJitBackend();
   return JS_Init();
@@ -136,8 +153,9 @@ bool Engine::InitializeProcess(const EngineOptions& options) {
 
 void Engine::ShutdownProcess() { JS_ShutDown(); }
 
-Engine::Engine(const EngineOptions& options, uv_loop_t* loop, JS::SelfHostedWriter self_hosted_writer)
-    : options_(options) {
+Engine::Engine(const EngineOptions& options, uv_loop_t* loop, const EngineImages& images,
+               JS::SelfHostedWriter self_hosted_writer)
+    : options_(options), context_image_(images.context_code) {
   uint32_t heap = kDefaultHeapBytes;
   if (options.max_old_space_mb)
     heap = options.max_old_space_mb >= 4096 ? 0xffffffffu : static_cast<uint32_t>(options.max_old_space_mb << 20);
@@ -147,7 +165,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop, JS::SelfHostedWrit
   if (options.max_new_space_kb)
     JS_SetGCParameter(cx_, JSGC_MAX_NURSERY_BYTES, static_cast<uint32_t>(options.max_new_space_kb * 1024));
   microtasks_ = std::make_unique<MicrotaskQueue>(cx_);
-  if (!JS::InitSelfHostedCode(cx_, SelfHostedCache(), self_hosted_writer)) {
+  if (!JS::InitSelfHostedCode(cx_, images.self_hosted, self_hosted_writer)) {
     microtasks_.reset();
     JS_DestroyContext(cx_);
     cx_ = nullptr;
@@ -202,7 +220,7 @@ JSObject* Engine::NewGlobal(JSObject* same_compartment_as) {
 
 bool Engine::RunContextImage() {
   if (!context_code_decoded_) {
-    context_code_ = DecodeImageCode(cx_, ContextImage());
+    context_code_ = DecodeCompiledCode(cx_, context_image_);
     context_code_decoded_ = true;
   }
   if (!context_code_) return true;

@@ -5,11 +5,13 @@
 
 #include <jsapi.h>
 #include <js/Initialization.h>
+#include <js/Transcoding.h>
 #include <js/experimental/JSStencil.h>
 
 #include <uv.h>
 
 #include <memory>
+#include <string>
 
 #include "core/microtask_queue.h"
 #include "core/options.h"
@@ -18,15 +20,27 @@ namespace kesh {
 
 class IsolateData;
 
+// Compiled code an engine starts from, found by whoever starts it. An empty member is absent:
+// the self-hosted code is then compiled at start, and new globals run nothing first. The bytes
+// must outlive the engine.
+struct EngineImages {
+  JS::SelfHostedCache self_hosted;
+  JS::TranscodeRange context_code;  // run in every new global
+};
+
+// Decodes compiled code in place (the bytes must outlive what is made of them). Null, with
+// nothing pending, when `code` is empty or does not decode.
+RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code);
+
 class Engine {
  public:
-  // JS_Init once per process, before the first Engine. False when the engine cannot start.
-  static bool InitializeProcess(const EngineOptions& options);
+  // JS_Init once per process, before the first Engine. Compiled code is stamped with
+  // `build_id` and only code with the same stamp is decoded. False when the engine cannot start.
+  static bool InitializeProcess(const EngineOptions& options, const std::string& build_id);
   static void ShutdownProcess();
 
-  // The self-hosted code comes from the startup image when it has it; `self_hosted_writer`
-  // receives it when it had to be compiled.
-  Engine(const EngineOptions& options, uv_loop_t* loop,
+  // `self_hosted_writer` receives the self-hosted code when it had to be compiled.
+  Engine(const EngineOptions& options, uv_loop_t* loop, const EngineImages& images,
          JS::SelfHostedWriter self_hosted_writer = nullptr);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -50,6 +64,7 @@ class Engine {
   bool RunContextImage();
 
   EngineOptions options_;
+  JS::TranscodeRange context_image_;
   JSContext* cx_ = nullptr;
   std::unique_ptr<MicrotaskQueue> microtasks_;
   std::unique_ptr<IsolateData> isolate_data_;

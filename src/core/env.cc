@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "dns/cares_channel.h"
-#include "fs/fs_lanes.h"
+#include <algorithm>
+
 #include "core/handle_wrap.h"
 #include "core/util.h"
 
@@ -48,8 +48,12 @@ Environment::Environment(JSContext* cx, JS::HandleObject global)
 
 Environment::~Environment() {
   CHECK(cleanups_waiting_ == 0);
-  // Its pending queries end while the realm still knows this environment.
-  cares_channel_.reset();
+  // Parts may still end requests that call back into this environment's realm.
+  std::vector<Made*> made;
+  for (Made& m : parts_)
+    if (m.part) made.push_back(&m);
+  std::sort(made.begin(), made.end(), [](Made* a, Made* b) { return a->order > b->order; });
+  for (Made* m : made) m->part.reset();
   JS::SetRealmPrivate(JS::GetObjectRealmOrNull(global_), nullptr);
 }
 
@@ -61,13 +65,9 @@ Environment* Environment::ForObject(JSObject* obj) {
   return static_cast<Environment*>(JS::GetRealmPrivate(JS::GetObjectRealmOrNull(obj)));
 }
 
-void Environment::set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel) {
-  cares_channel_ = std::move(channel);
-}
-
-FSLanes* Environment::fs_lanes() {
-  if (!fs_lanes_) fs_lanes_.reset(new FSLanes(this));
-  return fs_lanes_.get();
+size_t Environment::NewPartSlot() {
+  static size_t next = 0;
+  return next++;
 }
 
 void Environment::RegisterHandleCleanup(uv_handle_t* handle) {

@@ -15,13 +15,16 @@
 
 namespace kesh {
 
-class FSLanes;
 class HandleWrap;
 class MicrotaskQueue;
 class ReqWrapBase;
-namespace cares_wrap {
-class Channel;
-}
+
+// State that one area of the runtime keeps per Environment (a DNS channel, file lanes). The
+// Environment owns it without knowing its type.
+class EnvironmentPart {
+ public:
+  virtual ~EnvironmentPart() = default;
+};
 
 // Shared by every Environment on one JSContext: the loop and the interned property names.
 class IsolateData {
@@ -61,18 +64,13 @@ class IsolateData {
   V(buffer_prototype_object)     \
   V(domain_array)                \
   V(fs_stats_constructor_function) \
-  V(gc_info_callback_function)   \
   V(http_parser_info_function)   \
   V(module_load_list_array)      \
-  V(pipe_constructor_template)   \
+  V(pipe_constructor_function)   \
   V(process_object)              \
-  V(script_context_constructor_template) \
-  V(script_data_constructor_function) \
-  V(secure_context_constructor_template) \
-  V(tcp_constructor_template)    \
+  V(tcp_constructor_function)    \
   V(tick_callback_function)      \
-  V(tls_wrap_constructor_function) \
-  V(tty_constructor_template)    \
+  V(tty_constructor_function)    \
   V(udp_constructor_function)
 
 class Environment {
@@ -143,12 +141,19 @@ class Environment {
   // Closes the registered handles and runs the loop until they are gone.
   void CleanupHandles();
 
-  // The DNS channel, made when the first query or server-list call needs it; null before.
-  cares_wrap::Channel* cares_channel() const { return cares_channel_.get(); }
-  void set_cares_channel(std::unique_ptr<cares_wrap::Channel> channel);
-
-  // The lanes of asynchronous file requests, made on first use.
-  FSLanes* fs_lanes();
+  // This environment's part of type T (an EnvironmentPart made from an Environment*), made on
+  // first use. Parts are destroyed newest first, before anything else of the environment.
+  template <typename T>
+  T* part() {
+    static const size_t slot = NewPartSlot();
+    if (slot >= parts_.size()) parts_.resize(slot + 1);
+    Made& made = parts_[slot];
+    if (!made.part) {
+      made.part.reset(new T(this));
+      made.order = parts_made_++;
+    }
+    return static_cast<T*>(made.part.get());
+  }
 
   // A symbol used as a hidden marker on error objects.
   JS::Symbol* processed_symbol() const { return processed_symbol_.get(); }
@@ -172,8 +177,13 @@ class Environment {
   std::vector<uv_handle_t*> cleanups_;
   int cleanups_waiting_ = 0;
   JS::PersistentRooted<JS::Symbol*> processed_symbol_;
-  std::unique_ptr<cares_wrap::Channel> cares_channel_;
-  std::unique_ptr<FSLanes> fs_lanes_;
+  struct Made {
+    std::unique_ptr<EnvironmentPart> part;
+    size_t order = 0;
+  };
+  static size_t NewPartSlot();
+  std::vector<Made> parts_;  // by slot
+  size_t parts_made_ = 0;
 
 #define V(name) JS::PersistentRooted<JSObject*> name##_;
   KESH_ENV_PERSISTENTS(V)

@@ -16,7 +16,7 @@
 #include <unordered_map>
 
 #include "core/env.h"
-#include "kesh.h"
+#include "core/runtime.h"
 #include "core/util.h"
 
 namespace kesh {

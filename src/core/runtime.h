@@ -23,12 +23,15 @@ struct RuntimeState {
 
 RuntimeState& runtime();
 
-// Builds `process` with its native properties and methods.
-JSObject* CreateProcessObject(Environment* env, const std::vector<std::string>& argv,
-                              const std::vector<std::string>& exec_argv);
+// Makes the C library's exit end the process at once, with the status of the last Exit or
+// SetExitStatus. Called before the engine starts.
+void EndProcessOnExit();
+void SetExitStatus(int code);
 
-// Starts the debugger agent; false (with the failure printed) when it cannot start.
-bool StartDebug(Environment* env, bool wait_connect);
+// Ends the process with `code` through the C library's exit (the at-exit list of AtExit does
+// not run; the terminal is reset).
+[[noreturn]] void Exit(int code);
+
 
 }  // namespace kesh
 

@@ -88,7 +88,7 @@ void Channel::OnPoll(uv_poll_t* handle, int status, int events) {
 }
 
 void Channel::OnTimeout(uv_timer_t* handle) {
-  Channel* channel = static_cast<Environment*>(handle->data)->cares_channel();
+  Channel* channel = static_cast<Environment*>(handle->data)->part<Channel>();
   CHECK(!channel->tasks_.empty());
   ares_process_fd(channel->channel_, ARES_SOCKET_BAD, ARES_SOCKET_BAD);
 }

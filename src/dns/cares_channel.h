@@ -8,13 +8,13 @@
 
 #include <map>
 
-namespace kesh {
+#include "core/env.h"
 
-class Environment;
+namespace kesh {
 
 namespace cares_wrap {
 
-class Channel {
+class Channel : public EnvironmentPart {
  public:
   // Asserts that c-ares could be set up: without it no query could ever be sent.
   explicit Channel(Environment* env);

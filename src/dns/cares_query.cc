@@ -69,8 +69,7 @@ const char* ErrorCode(int status) {
 // The channel is made on first use: reading the resolver configuration costs every process
 // that loads the binding only for host lookups.
 ares_channel ChannelOf(Environment* env) {
-  if (!env->cares_channel()) env->set_cares_channel(std::make_unique<Channel>(env));
-  return env->cares_channel()->get();
+  return env->part<Channel>()->get();
 }
 
 // --- script values of answers ---------------------------------------------------------------

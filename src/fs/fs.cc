@@ -286,7 +286,7 @@ class FSCall {
   // the requests under way in the descriptor's lane, so that it cannot overtake them.
   template <typename Fn, typename... A>
   bool RunOnFd(Fn fn, uv_file fd, A... a) {
-    if (!async() || !Environment::GetCurrent(cx_)->fs_lanes()->Busy(fd)) return Run(fn, fd, a...);
+    if (!async() || !Environment::GetCurrent(cx_)->part<FSLanes>()->Busy(fd)) return Run(fn, fd, a...);
     return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) { fn(loop, req, fd, a..., nullptr); });
   }
 
@@ -312,7 +312,7 @@ class FSCall {
     Environment* env = Environment::GetCurrent(cx_);
     FSReqWrap* wrap = NewWrap(env);
     wrap->Dispatched();
-    env->fs_lanes()->Submit(fd, wrap->req(), std::move(work), After);
+    env->part<FSLanes>()->Submit(fd, wrap->req(), std::move(work), After);
     args_.rval().setObject(*req_object_);
     return true;
   }

@@ -143,7 +143,7 @@ void FSLanes::Complete(Job job) {
 
 // While polling, completions are delivered without waiting for their wake-up.
 void FSLanes::OnPoll(uv_idle_t* handle) {
-  FSLanes* self = static_cast<Environment*>(handle->data)->fs_lanes();
+  FSLanes* self = static_cast<Environment*>(handle->data)->part<FSLanes>();
   if (self->any_completed_.load(std::memory_order_acquire)) self->Deliver();
   uint64_t now = uv_hrtime();
   if (self->submitted_since_poll_) {
@@ -154,7 +154,7 @@ void FSLanes::OnPoll(uv_idle_t* handle) {
 }
 
 void FSLanes::OnComplete(uv_async_t* handle) {
-  static_cast<Environment*>(handle->data)->fs_lanes()->Deliver();
+  static_cast<Environment*>(handle->data)->part<FSLanes>()->Deliver();
 }
 
 void FSLanes::Deliver() {

@@ -17,11 +17,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/env.h"
+
 namespace kesh {
 
-class Environment;
-
-class FSLanes {
+class FSLanes : public EnvironmentPart {
  public:
   // Performs the request synchronously on a thread-pool thread, leaving its outcome in `req`.
   using Work = std::function<void(uv_loop_t* loop, uv_fs_t* req)>;

@@ -194,7 +194,9 @@ bool WriteOutputs(const Options& options, const Bytes& startup, const Bytes& con
 }
 
 int Make(const Options& options) {
-  kesh::Engine engine(kesh::EngineOptions(), uv_default_loop(), KeepSelfHostedCache);
+  // The maker starts from nothing: it makes the images.
+  kesh::Engine engine(kesh::EngineOptions(), uv_default_loop(), kesh::EngineImages(),
+                      KeepSelfHostedCache);
   if (!engine.ok()) {
     fprintf(stderr, "mksnapshot: cannot start the engine\n");
     return 1;
@@ -223,7 +225,7 @@ int main(int argc, char** argv) {
     fputs(kUsage, stderr);
     return 9;
   }
-  if (!kesh::Engine::InitializeProcess(kesh::EngineOptions())) {
+  if (!kesh::Engine::InitializeProcess(kesh::EngineOptions(), kesh::EngineBuildId())) {
     fprintf(stderr, "mksnapshot: cannot start the engine\n");
     return 1;
   }

@@ -142,7 +142,7 @@ bool ImageScriptSource(JSContext* cx, const char* filename, std::string* out) {
   }
   if (!JS::CurrentGlobalOrNull(cx)) return false;
   JS::AutoSaveExceptionState saved(cx);  // a report may be under way
-  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, ContextImage());
+  RefPtr<JS::Stencil> stencil = DecodeCompiledCode(cx, ImagesForEngine().context_code);
   if (!stencil) return false;
   JS::CompileOptions opts(cx);
   JS::InstantiateOptions instantiate(opts);
@@ -187,29 +187,16 @@ void LoadStartupImages(const char* argv0) {
 
 bool UsingAppendedImages() { return Current().from_file; }
 
-JS::SelfHostedCache SelfHostedCache() {
+EngineImages ImagesForEngine() {
   snapshot::Span cache = Current().startup.self_hosted_cache();
-  return JS::SelfHostedCache(cache.data, cache.size);
+  snapshot::Span context = Current().context;
+  return {JS::SelfHostedCache(cache.data, cache.size), JS::TranscodeRange(context.data, context.size)};
 }
 
-snapshot::Span ContextImage() { return Current().context; }
-
-RefPtr<JS::Stencil> DecodeImageCode(JSContext* cx, snapshot::Span code) {
-  if (code.empty()) return nullptr;
-  JS::CompileOptions opts(cx);
-  JS::DecodeOptions decode(opts);
-  decode.borrowBuffer = true;
-  JS::Stencil* raw = nullptr;
-  JS::TranscodeRange range(code.data, code.size);
-  if (JS::DecodeStencil(cx, decode, range, &raw) != JS::TranscodeResult::Ok) {
-    JS_ClearPendingException(cx);
-    return nullptr;
-  }
-  return already_AddRefed<JS::Stencil>(raw);
-}
 
 JSScript* InstantiateBuiltinScript(JSContext* cx, const char* name) {
-  RefPtr<JS::Stencil> stencil = DecodeImageCode(cx, Current().startup.Script(name));
+  snapshot::Span code = Current().startup.Script(name);
+  RefPtr<JS::Stencil> stencil = DecodeCompiledCode(cx, JS::TranscodeRange(code.data, code.size));
   if (!stencil) return nullptr;
   JS::CompileOptions opts(cx);
   JS::InstantiateOptions instantiate(opts);

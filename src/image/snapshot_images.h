@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/engine.h"
 #include "image/snapshot_image.h"
 
 namespace kesh {
@@ -28,14 +29,9 @@ void LoadStartupImages(const char* argv0);
 
 bool UsingAppendedImages();
 
-// Empty when the startup image carries none.
-JS::SelfHostedCache SelfHostedCache();
-
-snapshot::Span ContextImage();
-
-// Decodes compiled code from an image. Null, with nothing pending, when `code` is empty or
-// does not decode. The bytes are used in place: they live as long as the process.
-RefPtr<JS::Stencil> DecodeImageCode(JSContext* cx, snapshot::Span code);
+// What an engine of this process starts from: the startup image's self-hosted code and the
+// context image.
+EngineImages ImagesForEngine();
 
 // The built-in script `name` ("kesh" for the bootstrap, a module id otherwise) from the
 // startup image, instantiated in the current realm. Null, with nothing pending, when the

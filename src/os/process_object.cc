@@ -1,4 +1,6 @@
 // The native part of `process`: its properties and the methods that need no later subsystem.
+#include "os/process_object.h"
+
 #include <http_parser.h>
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
@@ -26,7 +28,6 @@
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/handle_wrap.h"
-#include "kesh.h"
 #include "core/microtask_queue.h"
 #include "os/process_env.h"
 #include "core/req_wrap.h"

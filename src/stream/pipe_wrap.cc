@@ -20,7 +20,7 @@ PipeWrap::PipeWrap(Environment* env, JS::HandleObject object, AsyncWrap* parent,
 }
 
 JSObject* PipeWrap::Instantiate(Environment* env, AsyncWrap* parent) {
-  return InstantiateFrom(env, env->pipe_constructor_template(), parent);
+  return InstantiateFrom(env, env->pipe_constructor_function(), parent);
 }
 
 void PipeWrap::ConnectedDirections(PipeWrap* wrap, int status, bool* readable, bool* writable) {
@@ -113,7 +113,7 @@ bool PipeWrap::Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValu
   if (!ctor || !JS_DefineFunctions(cx, proto, kConnectionMethods) ||
       !JS_DefineFunctions(cx, proto, kMethods) || !DefineStreamProperties(cx, proto))
     return false;
-  env->set_pipe_constructor_template(ctor);
+  env->set_pipe_constructor_function(ctor);
 
   JS::RootedObject connect_proto(cx);
   return DefineWrapperClass(cx, target, &kConnectClass, NewRequestObject<&kConnectClass>, 0,

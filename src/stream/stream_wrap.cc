@@ -85,11 +85,11 @@ JSObject* ReceivedHandleConstructor(Environment* env, uv_handle_type type) {
   const char* binding;
   switch (type) {
     case UV_TCP:
-      constructor = &Environment::tcp_constructor_template;
+      constructor = &Environment::tcp_constructor_function;
       binding = "tcp_wrap";
       break;
     case UV_NAMED_PIPE:
-      constructor = &Environment::pipe_constructor_template;
+      constructor = &Environment::pipe_constructor_function;
       binding = "pipe_wrap";
       break;
     case UV_UDP:

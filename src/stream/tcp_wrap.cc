@@ -79,7 +79,7 @@ TCPWrap::TCPWrap(Environment* env, JS::HandleObject object, AsyncWrap* parent)
 }
 
 JSObject* TCPWrap::Instantiate(Environment* env, AsyncWrap* parent) {
-  return InstantiateFrom(env, env->tcp_constructor_template(), parent);
+  return InstantiateFrom(env, env->tcp_constructor_function(), parent);
 }
 
 void TCPWrap::ConnectedDirections(TCPWrap*, int, bool* readable, bool* writable) {
@@ -228,7 +228,7 @@ bool TCPWrap::Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue
       !JS_SetPropertyById(cx, proto, env->onread_string(), null_value) ||
       !JS_SetPropertyById(cx, proto, env->onconnection_string(), null_value))
     return false;
-  env->set_tcp_constructor_template(ctor);
+  env->set_tcp_constructor_function(ctor);
 
   JS::RootedObject connect_proto(cx);
   return DefineWrapperClass(cx, target, &kConnectClass, NewRequestObject<&kConnectClass>, 0,

@@ -134,7 +134,7 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
   JS::RootedObject ctor(cx, DefineWrapperClass(cx, target, &TTYWrap::kClass, TTYWrap::New, 2,
                                                TTYWrap::kMethods, &proto));
   if (!ctor || !DefineStreamProperties(cx, proto)) return false;
-  Environment::GetCurrent(cx)->set_tty_constructor_template(ctor);
+  Environment::GetCurrent(cx)->set_tty_constructor_function(ctor);
   return SetMethod(cx, target, "guessHandleType", GuessHandleType, 1) &&
          SetMethod(cx, target, "isTTY", IsTTY, 1);
 }

@@ -20,11 +20,11 @@ namespace {
 
 class BufferTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Engine::InitializeProcess(EngineOptions())); }
+  static void SetUpTestSuite() { ASSERT_TRUE(Engine::InitializeProcess(EngineOptions(), "unit tests")); }
   static void TearDownTestSuite() { Engine::ShutdownProcess(); }
 
   void SetUp() override {
-    engine_ = std::make_unique<Engine>(EngineOptions(), uv_default_loop());
+    engine_ = std::make_unique<Engine>(EngineOptions(), uv_default_loop(), EngineImages());
     ASSERT_TRUE(engine_->ok());
     global_.emplace(cx(), engine_->NewGlobal());
     ASSERT_TRUE(*global_);
