@@ -1,0 +1,109 @@
+// randomBytes and pseudoRandomBytes: bytes from OpenSSL's generator, on the thread pool or at once.
+#include <openssl/err.h>
+#include <openssl/rand.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <utility>
+
+#include "buffer/buffer.h"
+#include "core/errors.h"
+#include "core/util.h"
+#include "crypto/crypto_binding.h"
+#include "crypto/crypto_job.h"
+#include "crypto/openssl_util.h"
+
+namespace kesh {
+namespace crypto {
+
+namespace {
+
+// The generator may still be gathering its seed: poll until it has one or polling gives up.
+void WaitForEntropy() {
+  for (;;) {
+    int status = RAND_status();
+    CHECK(status >= 0);
+    if (status != 0 || RAND_poll() == 0) return;
+  }
+}
+
+constexpr unsigned long kNotSupported = ~0UL;
+
+class RandomBytesJob {
+ public:
+  static constexpr const char* kName = "RandomBytes";
+
+  RandomBytesJob(char* data, size_t size) : data_(data), size_(size) {}
+  RandomBytesJob(RandomBytesJob&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(other.size_), error_(other.error_) {}
+  ~RandomBytesJob() { free(data_); }
+
+  void Run() {
+    WaitForEntropy();
+    int r = RAND_bytes(reinterpret_cast<unsigned char*>(data_), static_cast<int>(size_));
+    if (r == 0) error_ = ERR_get_error();
+    if (r < 0) error_ = kNotSupported;
+    ERR_clear_error();
+  }
+
+  bool Finish(JSContext* cx, JS::MutableHandleValue error, JS::MutableHandleValue result) {
+    if (failed()) {
+      std::string message =
+          error_ == kNotSupported ? "Operation not supported" : ErrorText(error_);
+      JS::RootedValue e(cx);
+      if (!MakeError(cx, message.c_str(), &e)) return false;
+      error.set(e);
+      result.setNull();
+      return true;
+    }
+    error.setNull();
+    // The bytes move into the Buffer without a copy.
+    JSObject* buffer = Buffer::Use(cx, std::exchange(data_, nullptr), static_cast<uint32_t>(size_));
+    if (!buffer) return false;
+    result.setObject(*buffer);
+    return true;
+  }
+
+ private:
+  bool failed() const { return error_ != 0; }
+
+  char* data_;
+  size_t size_;
+  unsigned long error_ = 0;
+};
+
+// The size argument: an unsigned 32-bit number no larger than a Buffer can be.
+bool CheckSize(JSContext* cx, JS::HandleValue v, size_t* size) {
+  if (!v.isNumber()) return ThrowTypeError(cx, "size must be a number >= 0");
+  double d = v.toNumber();
+  if (!(d >= 0) || d > 4294967295.0 || d != std::floor(d))
+    return ThrowTypeError(cx, "size must be a number >= 0");
+  if (d > Buffer::kMaxLength) return ThrowTypeError(cx, "size > Buffer::kMaxLength");
+  *size = static_cast<size_t>(d);
+  return true;
+}
+
+// randomBytes(size, callback) -> Buffer, or the request object with a callback
+bool RandomBytes(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  size_t size = 0;
+  if (!CheckSize(cx, args.get(0), &size)) return false;
+  char* data = static_cast<char*>(malloc(size ? size : 1));
+  if (!data) return ThrowRangeError(cx, "Out of memory");
+  RandomBytesJob job(data, size);
+  using Request = CryptoRequest<RandomBytesJob>;
+  if (IsFunction(args.get(1))) return Request::Queue(cx, std::move(job), args[1], args.rval());
+  return Request::RunNow(cx, std::move(job), args.rval());
+}
+
+}  // namespace
+
+bool DefineRandomBytes(JSContext* cx, JS::HandleObject target) {
+  // OpenSSL 3 has one generator: pseudo-random bytes are the same strong bytes.
+  return SetMethod(cx, target, "randomBytes", RandomBytes, 2) &&
+         SetMethod(cx, target, "pseudoRandomBytes", RandomBytes, 2);
+}
+
+}  // namespace crypto
+}  // namespace kesh
