@@ -542,7 +542,16 @@ fs.write = function(fd, buffer, offset, length, position, callback) {
   req.oncomplete = function(err, written) {
     callback(err, written || 0, buffer);
   };
-  return binding.writeString(fd, buffer, offset, length, req);
+  try {
+    return binding.writeString(fd, buffer, offset, length, req);
+  } catch (er) {
+    // No memory for the encoded string: of the binding's errors, the one that is not about
+    // the arguments.
+    if (!(er instanceof RangeError)) throw er;
+    process.nextTick(function() {
+      callback(er, 0, buffer);
+    });
+  }
 };
 
 // (fd, buffer, offset, length[, position]) or (fd, string[, position[, encoding]])

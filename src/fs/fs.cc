@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <climits>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -264,9 +266,13 @@ class FSCall {
   bool Run(Fn fn, A... a) {
     Environment* env = Environment::GetCurrent(cx_);
     if (!async()) {
-      int err = fn(env->event_loop(), &sync_req_, a..., nullptr);
+      // The call returns the result cut to an int: a count of 2 GiB or more reads as an error.
+      fn(env->event_loop(), &sync_req_, a..., nullptr);
       ran_sync_ = true;
-      if (err < 0) return ThrowUVException(cx_, err, syscall_, "", ErrorPath(err, path_, dest_));
+      if (sync_req_.result < 0) {
+        int err = static_cast<int>(sync_req_.result);
+        return ThrowUVException(cx_, err, syscall_, "", ErrorPath(err, path_, dest_));
+      }
       return SyncResult(env);
     }
     FSReqWrap* wrap = NewWrap(env);
@@ -468,9 +474,13 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   int64_t position = Position(args.get(2));
   encoding enc = ParseEncoding(cx, args.get(3), UTF8);
   size_t capacity = StringBytes::StorageSize(cx, text, enc);
-  std::unique_ptr<char[]> data(new char[capacity ? capacity : 1]);
-  size_t length = StringBytes::Write(cx, data.get(), capacity, text, enc);
-  uv_buf_t buf = uv_buf_init(data.get(), static_cast<unsigned>(length));
+  std::unique_ptr<char[]> data(new (std::nothrow) char[capacity ? capacity : 1]);
+  if (!data) return ThrowRangeError(cx, "Not enough memory to encode the string");
+  uv_buf_t buf;
+  buf.base = data.get();
+  // The count written must fit the library's signed result.
+  buf.len = std::min(StringBytes::Write(cx, data.get(), capacity, text, enc),
+                     static_cast<size_t>(SSIZE_MAX));
 
   FSCall call(cx, args, 4, "write");
   call.set_owned_data(std::move(data));
