@@ -33,6 +33,9 @@ namespace kesh {
 
 namespace {
 
+// The executable carries an application image it cannot use.
+const int kDamagedImageExitCode = 13;
+
 volatile sig_atomic_t early_debug_signal = 0;
 uv_async_t dispatch_debug_messages_async;
 
@@ -300,7 +303,12 @@ int Start(int argc, char** argv) {
   InstallSignalHandlers();
 
   uint64_t images_start = uv_hrtime();
-  LoadStartupImages(argv[0]);
+  std::string damaged_image;
+  if (!LoadStartupImages(argv[0], &damaged_image)) {
+    fprintf(stderr, "the application image in %s is damaged or was made for another build\n",
+            damaged_image.c_str());
+    Exit(kDamagedImageExitCode);
+  }
   if (!Engine::InitializeProcess(runtime().options.engine, EngineBuildId()))
     FatalError("kesh::Start", "JS_Init failed");
   SetEngineInitialized();

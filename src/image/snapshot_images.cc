@@ -12,6 +12,7 @@
 
 #include "core/errors.h"
 #include "core/natives.h"
+#include "image/executable_extent.h"
 #include "image/snapshot_layout.h"
 #include "core/util.h"
 
@@ -162,6 +163,20 @@ int OpenExecutable(const char* argv0) {
   return fd;
 }
 
+std::string ExecutablePath(const char* argv0) {
+  char path[4096];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path);
+  if (n > 0 && static_cast<size_t>(n) < sizeof path) return std::string(path, n);
+  return argv0 ? argv0 : "";
+}
+
+bool HasAppendedBytes(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  uint64_t extent = ExecutableExtent(fd);
+  return extent != 0 && static_cast<uint64_t>(st.st_size) > extent;
+}
+
 }  // namespace
 
 const std::string& EngineBuildId() {
@@ -176,13 +191,19 @@ uint32_t EngineBuildHash() {
   return hash;
 }
 
-void LoadStartupImages(const char* argv0) {
+bool LoadStartupImages(const char* argv0, std::string* damaged_file) {
   Images& current = Current();
   SetScriptSourceLookup(ImageScriptSource);
   int fd = OpenExecutable(argv0);
-  if (fd < 0) return;
-  if (!current.UseFile(fd)) current.UseBuiltin();
+  if (fd < 0) return true;
+  bool used = current.UseFile(fd);
+  // Bytes after the executable that are no sound group: an image damaged or made by another
+  // build, which must not pass for an executable that carries none.
+  bool damaged = !used && HasAppendedBytes(fd);
+  if (!used) current.UseBuiltin();
   close(fd);
+  if (damaged) *damaged_file = ExecutablePath(argv0);
+  return !damaged;
 }
 
 bool UsingAppendedImages() { return Current().from_file; }

@@ -24,8 +24,9 @@ uint32_t EngineBuildHash();
 
 // Reads the images appended to the running executable (through /proc/self/exe, or `argv0`
 // where that cannot be opened); without a sound group, the built-in image is used. Called
-// once, before the first engine starts; without it the built-in image is used.
-void LoadStartupImages(const char* argv0);
+// once, before the first engine starts; without it the built-in image is used. False, with
+// the executable's path in `damaged_file`, when bytes appended to it are no sound group.
+bool LoadStartupImages(const char* argv0, std::string* damaged_file);
 
 bool UsingAppendedImages();
 

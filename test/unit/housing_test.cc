@@ -170,18 +170,18 @@ TEST(BuiltinImage, ErrorsInTheLibraryQuoteItsSource) {
       << r.err;
 }
 
-// Without a usable image the hook's call of Math.Pellis fails as an uncaught TypeError.
-void ExpectNoApplication(const std::string& program) {
-  ProcessResult r = RunProgram(program, {"a"});
+// Without any image the hook's call of Math.Pellis fails as an uncaught TypeError.
+TEST_F(Packaged, HousingWithoutImageHasNoApplication) {
+  ProcessResult r = RunProgram(HOUSING_BINARY, {"a"});
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_TRUE(std::regex_search(r.err, std::regex("TypeError: Math\\.Pellis is undefined")))
       << r.err;
 }
 
-TEST_F(Packaged, HousingWithoutImageHasNoApplication) { ExpectNoApplication(HOUSING_BINARY); }
-
-TEST_F(Packaged, DamagedImagesAreNotUsed) {
+// An executable whose appended group fails its checks says so, instead of running without
+// its application.
+TEST_F(Packaged, DamagedImagesAreReported) {
   const Bytes good = ReadBytes(*app_);
   const size_t housing = fs::file_size(HOUSING_BINARY);
   ASSERT_GT(good.size(), housing + 64);
@@ -192,7 +192,10 @@ TEST_F(Packaged, DamagedImagesAreNotUsed) {
   } damages[] = {
       {"context_image_byte", housing + 28 + 10, 0},
       {"startup_image_byte", good.size() - 4 - 100, 0},
+      {"another_build", housing + 16, 0},
+      {"size_word", good.size() - 2, 0},
       {"truncated", 0, 1},
+      {"truncated_to_the_context_image", 0, good.size() - housing - 40},
   };
   for (const Damage& d : damages) {
     SCOPED_TRACE(d.name);
@@ -202,7 +205,11 @@ TEST_F(Packaged, DamagedImagesAreNotUsed) {
     fs::path path = *dir_ / d.name;
     WriteBytes(path, bad);
     fs::permissions(path, fs::perms::owner_all);
-    ExpectNoApplication(path.string());
+    ProcessResult r = RunProgram(path.string(), {"a"});
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "the application image in " + fs::canonical(path).string() +
+                         " is damaged or was made for another build\n");
   }
 }
 
