@@ -60,6 +60,12 @@ size_t Length(JS::HandleValue value) {
   return Length(&value.toObject());
 }
 
+bool HasMovableBytes(JSObject* view) {
+  uint8_t scratch;
+  uint8_t* data = JS_GetArrayBufferViewFixedData(view, &scratch, 0);
+  return data == nullptr || data == &scratch;
+}
+
 JSObject* New(Environment* env, size_t length) {
   CHECK(length <= kMaxLength);
   return Wrap(env, smalloc::Allocate(length, "kesh::Buffer::New(size_t)"), length);

@@ -38,6 +38,9 @@ char* Data(JS::HandleValue value);
 char* Data(JSObject* obj);
 size_t Length(JS::HandleValue value);
 size_t Length(JSObject* obj);
+// Small arrays made by script may keep their bytes inside the object, which the collector
+// moves: another thread must not see those bytes.
+bool HasMovableBytes(JSObject* view);
 
 // Each returns the new Buffer, or null with an exception pending when the engine could not
 // make the object. A malloc failure is fatal. Lengths above kMaxLength are an assertion.

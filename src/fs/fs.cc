@@ -397,14 +397,6 @@ bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
       .Run(uv_fs_open, *path, Int32(args[1]), Int32(args[2]));
 }
 
-// Small arrays made by script may keep their bytes inside the object, which the collector
-// moves: the thread pool must not see those bytes, so they go through a copy.
-bool HasMovableBytes(JSObject* view) {
-  uint8_t scratch;
-  uint8_t* data = JS_GetArrayBufferViewFixedData(view, &scratch, 0);
-  return data == nullptr || data == &scratch;
-}
-
 bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, "Bad argument", nullptr}})) return false;
@@ -422,7 +414,7 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   FSCall call(cx, args, 5, "read");
   if (!call.Retain(buffer)) return false;
   char* data = Buffer::Data(buffer) + offset;
-  if (call.async() && HasMovableBytes(buffer)) {
+  if (call.async() && Buffer::HasMovableBytes(buffer)) {
     call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
     call.set_copy_back(offset);
     data = call.owned_data();
@@ -450,7 +442,7 @@ bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
   FSCall call(cx, args, 5, "write");
   if (!call.Retain(buffer)) return false;
   char* data = Buffer::Data(buffer) + offset;
-  if (call.async() && HasMovableBytes(buffer)) {
+  if (call.async() && Buffer::HasMovableBytes(buffer)) {
     call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
     memcpy(call.owned_data(), data, length);
     data = call.owned_data();
