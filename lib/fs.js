@@ -98,6 +98,7 @@ function wholeFileOptions(options, defaults) {
 }
 
 // Built by the binding for every stat result; times arrive in milliseconds.
+// The file-system binding passes these arguments in this order (its StatsArg).
 fs.Stats = function(dev, mode, nlink, uid, gid, rdev, blksize, ino, size, blocks,
                     atim_msec, mtim_msec, ctim_msec, birthtim_msec) {
   this.dev = dev;

@@ -169,18 +169,6 @@ void LoadEnvironment(Environment* env) {
   CHECK(IsFunction(fn));
 
   JS::RootedObject process(cx, env->process_object());
-  if (!SetMethod(cx, process, "_rawDebug", [](JSContext* cx, unsigned argc, JS::Value* vp) {
-        JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-        CHECK(args.length() == 1 && args[0].isString());
-        Utf8Value text(cx, args[0]);
-        fprintf(stderr, "%s\n", text.get());
-        fflush(stderr);
-        args.rval().setUndefined();
-        return true;
-      }, 1)) {
-    ReportPendingException(cx);
-    Exit(10);
-  }
   JS::RootedValueArray<1> args(cx);
   args[0].setObject(*process);
   JS::RootedValue rval(cx);

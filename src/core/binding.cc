@@ -5,7 +5,6 @@
 
 #include <js/Array.h>
 
-#include "core/constants.h"
 #include "core/env.h"
 #include "core/errors.h"
 #include "core/natives.h"
@@ -81,7 +80,9 @@ bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObje
 
 namespace {
 
-bool DefineNatives(JSContext* cx, JS::HandleObject exports) {
+// The natives binding: the source of every built-in module by its id.
+bool DefineNatives(JSContext* cx, JS::HandleObject exports, JS::HandleValue, JS::HandleObject,
+                   void*) {
   for (const NativeSource* s = kNativeSources; s->name; s++) {
     if (strcmp(s->name, "kesh") == 0) continue;
     JS::RootedString source(cx, NewStringFromUtf8(cx, s->source, s->length));
@@ -91,6 +92,8 @@ bool DefineNatives(JSContext* cx, JS::HandleObject exports) {
   }
   return true;
 }
+
+BuiltinBinding natives_binding("natives", DefineNatives);
 
 // The cached exports under `name`, or null.
 bool CachedBinding(JSContext* cx, Environment* env, const char* name, JS::MutableHandleValue out) {
@@ -139,10 +142,6 @@ bool Binding(JSContext* cx, unsigned argc, JS::Value* vp) {
     if (!mp->nm_context_register_func(cx, exports, JS::UndefinedHandleValue, env->global(),
                                       mp->nm_priv))
       return false;
-  } else if (strcmp(*name, "constants") == 0) {
-    if (!DefineConstants(cx, exports)) return false;
-  } else if (strcmp(*name, "natives") == 0) {
-    if (!DefineNatives(cx, exports)) return false;
   } else {
     char buf[1024];
     snprintf(buf, sizeof buf, "No such module: %s", *name);

@@ -1,5 +1,4 @@
-#include "core/constants.h"
-
+// The constants binding: errno, signal, file, OpenSSL and libuv numbers of this platform.
 #include <openssl/dh.h>
 #include <openssl/ec.h>
 #include <openssl/engine.h>
@@ -14,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/binding.h"
 #include "core/util.h"
 
 namespace kesh {
@@ -29,12 +29,14 @@ const Constant kConstants[] = {
 #include "constants_table.inc"
 };
 
-}  // namespace
-
-bool DefineConstants(JSContext* cx, JS::HandleObject target) {
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   for (const Constant& c : kConstants)
     if (!DefineConstant(cx, target, c.name, c.value)) return false;
   return true;
 }
+
+BuiltinBinding binding("constants", Initialize);
+
+}  // namespace
 
 }  // namespace kesh

@@ -21,6 +21,7 @@
 #include <string>
 #include <utility>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "buffer/buffer.h"
 #include "core/errors.h"
@@ -36,55 +37,8 @@ namespace {
 
 // ---- argument checks ----
 
-enum class ArgType { kAny, kString, kInt32, kUint32, kNumber };
-
-struct Arg {
-  ArgType type;
-  const char* missing;  // message when the argument is absent
-  const char* wrong;    // message when it has the wrong type
-};
-
-const Arg kPathArg = {ArgType::kString, "path required", "path must be a string"};
-const Arg kFdArg = {ArgType::kInt32, "Bad argument", "Bad argument"};
-
-bool IsInt32(const JS::Value& v) {
-  int32_t unused;
-  return v.isInt32() || (v.isDouble() && mozilla::NumberEqualsInt32(v.toDouble(), &unused));
-}
-
-bool IsUint32(const JS::Value& v) {
-  if (!v.isNumber()) return false;
-  double d = v.toNumber();
-  return d >= 0 && d <= 4294967295.0 && d == std::floor(d);
-}
-
-int32_t Int32(const JS::Value& v) {
-  return v.isInt32() ? v.toInt32() : static_cast<int32_t>(v.toDouble());
-}
-
-uint32_t Uint32(const JS::Value& v) { return static_cast<uint32_t>(v.toNumber()); }
-
-bool HasType(const JS::Value& v, ArgType type) {
-  switch (type) {
-    case ArgType::kAny: return true;
-    case ArgType::kString: return v.isString();
-    case ArgType::kInt32: return IsInt32(v);
-    case ArgType::kUint32: return IsUint32(v);
-    case ArgType::kNumber: return v.isNumber();
-  }
-  return false;
-}
-
-// Every count check comes before every type check; each failure is a TypeError.
-bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Arg> expected) {
-  unsigned i = 0;
-  for (const Arg& a : expected)
-    if (args.length() <= i++) return ThrowTypeError(cx, a.missing);
-  i = 0;
-  for (const Arg& a : expected)
-    if (!HasType(args[i++], a.type)) return ThrowTypeError(cx, a.wrong);
-  return true;
-}
+const Arg kPathArg = {ArgType::kString, "path must be a string", "path required"};
+const Arg kFdArg = {ArgType::kInt32, "Bad argument"};
 
 // A read or write position: the integer value of a number, -1 (the current position) otherwise.
 int64_t Position(JS::HandleValue v) {
@@ -377,8 +331,8 @@ constexpr char kUnlink[] = "unlink";
 
 bool Access(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kString, "Bad argument", "path must be a string"},
-                            {ArgType::kInt32, "Bad argument", "mode must be an integer"}}))
+  if (!CheckArgs(cx, args, {{ArgType::kString, "path must be a string", "Bad argument"},
+                            {ArgType::kInt32, "mode must be an integer", "Bad argument"}}))
     return false;
   Utf8Value path(cx, args[0]);
   if (!path.ok()) return false;
@@ -388,8 +342,8 @@ bool Access(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kPathArg,
-                            {ArgType::kInt32, "flags required", "flags must be an int"},
-                            {ArgType::kInt32, "mode required", "mode must be an int"}}))
+                            {ArgType::kInt32, "flags must be an int", "flags required"},
+                            {ArgType::kInt32, "mode must be an int", "mode required"}}))
     return false;
   Utf8Value path(cx, args[0]);
   if (!path.ok()) return false;
@@ -399,7 +353,7 @@ bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, "Bad argument", nullptr}})) return false;
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, nullptr, "Bad argument"}})) return false;
   int32_t fd = Int32(args[0]);
   if (!Buffer::HasInstance(args[1])) return ThrowError(cx, "Second argument needs to be a buffer");
   JS::RootedObject buffer(cx, &args[1].toObject());
@@ -481,8 +435,8 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kString, "old path required", "old path must be a string"},
-                            {ArgType::kString, "new path required", "new path must be a string"}}))
+  if (!CheckArgs(cx, args, {{ArgType::kString, "old path must be a string", "old path required"},
+                            {ArgType::kString, "new path must be a string", "new path required"}}))
     return false;
   Utf8Value from(cx, args[0]), to(cx, args[1]);
   if (!from.ok() || !to.ok()) return false;
@@ -493,7 +447,7 @@ bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, "Bad argument", nullptr}})) return false;
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, nullptr, "Bad argument"}})) return false;
   int64_t length = 0;
   if (!args[1].isNullOrUndefined()) {
     double d;
@@ -509,8 +463,8 @@ bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
 template <int (*Fn)(uv_loop_t*, uv_fs_t*, const char*, int, uv_fs_cb), const char* Name>
 bool PathModeOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kString, "Bad argument", "Bad argument"},
-                            {ArgType::kInt32, "Bad argument", "Bad argument"}}))
+  if (!CheckArgs(cx, args, {{ArgType::kString, "Bad argument"},
+                            {ArgType::kInt32, "Bad argument"}}))
     return false;
   Utf8Value path(cx, args[0]);
   if (!path.ok()) return false;
@@ -522,7 +476,7 @@ constexpr char kChmod[] = "chmod";
 
 bool FChmod(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kInt32, "Bad argument", "Bad argument"}})) return false;
+  if (!CheckArgs(cx, args, {kFdArg, {ArgType::kInt32, "Bad argument"}})) return false;
   return FSCall(cx, args, 2, "fchmod").RunOnFd(uv_fs_fchmod, Int32(args[0]), Int32(args[1]));
 }
 
@@ -534,8 +488,8 @@ bool ReadDir(JSContext* cx, unsigned argc, JS::Value* vp) {
   return FSCall(cx, args, 1, "scandir", *path).Run(uv_fs_scandir, *path, 0);
 }
 
-const Arg kLinkArgs[] = {{ArgType::kString, "dest path required", "dest path must be a string"},
-                         {ArgType::kString, "src path required", "src path must be a string"}};
+const Arg kLinkArgs[] = {{ArgType::kString, "dest path must be a string", "dest path required"},
+                         {ArgType::kString, "src path must be a string", "src path required"}};
 
 bool Link(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -568,8 +522,8 @@ bool Symlink(JSContext* cx, unsigned argc, JS::Value* vp) {
   return call.Run(uv_fs_symlink, *target, *link, flags);
 }
 
-const Arg kUidArg = {ArgType::kUint32, "uid required", "uid must be an unsigned int"};
-const Arg kGidArg = {ArgType::kUint32, "gid required", "gid must be an unsigned int"};
+const Arg kUidArg = {ArgType::kUint32, "uid must be an unsigned int", "uid required"};
+const Arg kGidArg = {ArgType::kUint32, "gid must be an unsigned int", "gid required"};
 
 bool Chown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -583,15 +537,15 @@ bool Chown(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool FChown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kUidArg, kGidArg}))
+  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd must be an int", "fd required"}, kUidArg, kGidArg}))
     return false;
   return FSCall(cx, args, 3, "fchown")
       .RunOnFd(uv_fs_fchown, Int32(args[0]), static_cast<uv_uid_t>(Uint32(args[1])),
            static_cast<uv_gid_t>(Uint32(args[2])));
 }
 
-const Arg kAtimeArg = {ArgType::kNumber, "atime required", "atime must be a number"};
-const Arg kMtimeArg = {ArgType::kNumber, "mtime required", "mtime must be a number"};
+const Arg kAtimeArg = {ArgType::kNumber, "atime must be a number", "atime required"};
+const Arg kMtimeArg = {ArgType::kNumber, "mtime must be a number", "mtime required"};
 
 bool UTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -604,7 +558,7 @@ bool UTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd required", "fd must be an int"}, kAtimeArg, kMtimeArg}))
+  if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd must be an int", "fd required"}, kAtimeArg, kMtimeArg}))
     return false;
   return FSCall(cx, args, 3, "futime")
       .RunOnFd(uv_fs_futime, Int32(args[0]), args[1].toNumber(), args[2].toNumber());
@@ -731,24 +685,32 @@ static double Milliseconds(const uv_timespec_t& t) {
   return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec / 1000000);
 }
 
+// The arguments of fs.Stats in lib/fs.js, in its order.
+enum StatsArg {
+  kStatsDev, kStatsMode, kStatsNlink, kStatsUid, kStatsGid, kStatsRdev, kStatsBlksize,
+  kStatsIno, kStatsSize, kStatsBlocks, kStatsAtime, kStatsMtime, kStatsCtime, kStatsBirthtime,
+  kStatsArgCount
+};
+
 JSObject* BuildStatsObject(Environment* env, const uv_stat_t* s) {
   JSContext* cx = env->cx();
   CHECK(env->fs_stats_constructor_function() != nullptr);
-  JS::RootedValueArray<14> argv(cx);
-  argv[0].setInt32(static_cast<int32_t>(s->st_dev));
-  argv[1].setInt32(static_cast<int32_t>(s->st_mode));
-  argv[2].setInt32(static_cast<int32_t>(s->st_nlink));
-  argv[3].setInt32(static_cast<int32_t>(s->st_uid));
-  argv[4].setInt32(static_cast<int32_t>(s->st_gid));
-  argv[5].setInt32(static_cast<int32_t>(s->st_rdev));
-  argv[6].setInt32(static_cast<int32_t>(s->st_blksize));
-  argv[7].setNumber(static_cast<double>(s->st_ino));
-  argv[8].setNumber(static_cast<double>(s->st_size));
-  argv[9].setNumber(static_cast<double>(s->st_blocks));
-  argv[10].setNumber(Milliseconds(s->st_atim));
-  argv[11].setNumber(Milliseconds(s->st_mtim));
-  argv[12].setNumber(Milliseconds(s->st_ctim));
-  argv[13].setNumber(Milliseconds(s->st_birthtim));
+  // Every field as a number: device numbers and ids of user namespaces reach 2^31 and beyond.
+  JS::RootedValueArray<kStatsArgCount> argv(cx);
+  argv[kStatsDev].setNumber(static_cast<double>(s->st_dev));
+  argv[kStatsMode].setNumber(static_cast<double>(s->st_mode));
+  argv[kStatsNlink].setNumber(static_cast<double>(s->st_nlink));
+  argv[kStatsUid].setNumber(static_cast<double>(s->st_uid));
+  argv[kStatsGid].setNumber(static_cast<double>(s->st_gid));
+  argv[kStatsRdev].setNumber(static_cast<double>(s->st_rdev));
+  argv[kStatsBlksize].setNumber(static_cast<double>(s->st_blksize));
+  argv[kStatsIno].setNumber(static_cast<double>(s->st_ino));
+  argv[kStatsSize].setNumber(static_cast<double>(s->st_size));
+  argv[kStatsBlocks].setNumber(static_cast<double>(s->st_blocks));
+  argv[kStatsAtime].setNumber(Milliseconds(s->st_atim));
+  argv[kStatsMtime].setNumber(Milliseconds(s->st_mtim));
+  argv[kStatsCtime].setNumber(Milliseconds(s->st_ctim));
+  argv[kStatsBirthtime].setNumber(Milliseconds(s->st_birthtim));
   JS::RootedValue ctor(cx, JS::ObjectValue(*env->fs_stats_constructor_function()));
   JS::RootedObject stats(cx);
   if (!JS::Construct(cx, ctor, argv, &stats)) return nullptr;

@@ -547,7 +547,20 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp);
 
+// _rawDebug(text): writes text and a newline to standard error at once, past every stream.
+bool RawDebug(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (args.length() != 1 || !args[0].isString()) return ThrowTypeError(cx, "text must be a string");
+  Utf8Value text(cx, args[0]);
+  if (!text.ok()) return false;
+  fprintf(stderr, "%s\n", text.get());
+  fflush(stderr);
+  args.rval().setUndefined();
+  return true;
+}
+
 const JSFunctionSpec kProcessMethods[] = {
+    JS_FN("_rawDebug", RawDebug, 1, JSPROP_ENUMERATE),
     JS_FN("_startProfilerIdleNotifier", NothingToDo, 0, JSPROP_ENUMERATE),
     JS_FN("_stopProfilerIdleNotifier", NothingToDo, 0, JSPROP_ENUMERATE),
     JS_FN("_getActiveRequests", GetActiveRequests, 0, JSPROP_ENUMERATE),
