@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "core/env.h"
 #include "core/errors.h"
@@ -374,11 +375,13 @@ bool WriteFloat(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool SetupBufferJS(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(IsFunction(args.get(0)));
+  if (!CheckArgs(cx, args, {{ArgType::kFunction, "constructor must be a function"},
+                            {ArgType::kObject, "internal must be an object"}}))
+    return false;
   JS::RootedObject constructor(cx, &args[0].toObject());
   JS::RootedValue proto_value(cx);
   if (!JS_GetPropertyById(cx, constructor, env->prototype_string(), &proto_value)) return false;
-  CHECK(proto_value.isObject());
+  if (!proto_value.isObject()) return ThrowTypeError(cx, "constructor.prototype must be an object");
   JS::RootedObject proto(cx, &proto_value.toObject());
   env->set_buffer_constructor_function(constructor);
   env->set_buffer_prototype_object(proto);
@@ -400,7 +403,6 @@ bool SetupBufferJS(JSContext* cx, unsigned argc, JS::Value* vp) {
       JS_FS_END};
   if (!JS_DefineFunctions(cx, proto, kPrototypeMethods)) return false;
 
-  CHECK(args.get(1).isObject());
   JS::RootedObject internal(cx, &args[1].toObject());
   static const JSFunctionSpec kInternalMethods[] = {
       JS_FN("byteLength", ByteLength, 2, JSPROP_ENUMERATE),

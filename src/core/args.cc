@@ -1,5 +1,6 @@
 #include "core/args.h"
 
+#include <js/Array.h>
 #include <js/experimental/TypedData.h>
 #include <mozilla/FloatingPoint.h>
 
@@ -27,7 +28,8 @@ int32_t Int32(const JS::Value& v) {
 
 uint32_t Uint32(const JS::Value& v) { return static_cast<uint32_t>(v.toNumber()); }
 
-bool HasType(const JS::Value& v, ArgType type) {
+bool HasType(JSContext* cx, JS::HandleValue v, ArgType type, bool* ok) {
+  *ok = true;
   switch (type) {
     case ArgType::kAny: return true;
     case ArgType::kString: return v.isString();
@@ -36,6 +38,13 @@ bool HasType(const JS::Value& v, ArgType type) {
     case ArgType::kNumber: return v.isNumber();
     case ArgType::kBoolean: return v.isBoolean();
     case ArgType::kObject: return v.isObject();
+    case ArgType::kArray: {
+      if (!v.isObject()) return false;
+      JS::RootedObject obj(cx, &v.toObject());
+      bool is_array = false;
+      *ok = JS::IsArrayObject(cx, obj, &is_array);
+      return *ok && is_array;
+    }
     case ArgType::kFunction: return v.isObject() && JS::IsCallable(&v.toObject());
     case ArgType::kBytes: return v.isObject() && JS_IsUint8Array(&v.toObject());
   }
@@ -47,8 +56,10 @@ bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Ar
   for (const Arg& a : expected)
     if (args.length() <= i++) return ThrowTypeError(cx, a.missing ? a.missing : a.wrong);
   i = 0;
-  for (const Arg& a : expected)
-    if (!HasType(args[i++], a.type)) return ThrowTypeError(cx, a.wrong);
+  for (const Arg& a : expected) {
+    bool ok = true;
+    if (!HasType(cx, args[i++], a.type, &ok)) return ok && ThrowTypeError(cx, a.wrong);
+  }
   return true;
 }
 

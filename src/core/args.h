@@ -11,7 +11,9 @@
 
 namespace kesh {
 
-enum class ArgType { kAny, kString, kInt32, kUint32, kNumber, kBoolean, kObject, kFunction, kBytes };
+enum class ArgType {
+  kAny, kString, kInt32, kUint32, kNumber, kBoolean, kObject, kArray, kFunction, kBytes
+};
 
 struct Arg {
   ArgType type;
@@ -24,8 +26,9 @@ bool CheckArgs(JSContext* cx, const JS::CallArgs& args, std::initializer_list<Ar
 
 bool IsInt32(const JS::Value& v);
 bool IsUint32(const JS::Value& v);
-// kBytes: a Uint8Array (every Buffer is one).
-bool HasType(const JS::Value& v, ArgType type);
+// kBytes: a Uint8Array (every Buffer is one). False with an exception pending only when
+// asking a proxy whether it is an array threw.
+bool HasType(JSContext* cx, JS::HandleValue v, ArgType type, bool* ok);
 
 // The value of a number that IsInt32 or IsUint32 accepted.
 int32_t Int32(const JS::Value& v);

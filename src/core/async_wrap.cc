@@ -4,6 +4,7 @@
 #include <js/CallAndConstruct.h>
 #include <js/experimental/TypedData.h>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "core/errors.h"
 #include "core/microtask_queue.h"
@@ -106,11 +107,16 @@ bool InvokeCallback(Environment* env, JS::HandleValue receiver, JS::HandleValue 
   return ProcessTicks(env, rval);
 }
 
-bool LookupCallback(Environment* env, JS::HandleObject receiver, JS::HandleId name,
+// The callback under `key`. When it cannot be read or is not a function (script replaced it),
+// the error goes to the uncaught-exception path like one the callback throws.
+bool LookupCallback(JSContext* cx, JS::HandleObject receiver, JS::HandleId key,
                     JS::MutableHandleValue fn) {
-  if (!JS_GetPropertyById(env->cx(), receiver, name, fn)) return false;
-  CHECK(IsFunction(fn));
-  return true;
+  if (JS_GetPropertyById(cx, receiver, key, fn)) {
+    if (IsFunction(fn)) return true;
+    ThrowTypeError(cx, "the callback of a native completion is not a function");
+  }
+  TriggerUncaughtException(cx);
+  return false;
 }
 
 }  // namespace
@@ -135,10 +141,7 @@ bool MakeCallback(Environment* env, JS::HandleObject receiver, JS::HandleId name
                   const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
   JSContext* cx = env->cx();
   JS::RootedValue fn(cx);
-  if (!LookupCallback(env, receiver, name, &fn)) {
-    TriggerUncaughtException(cx);
-    return false;
-  }
+  if (!LookupCallback(cx, receiver, name, &fn)) return false;
   JS::RootedValue recv(cx, JS::ObjectValue(*receiver));
   return MakeCallback(env, recv, fn, args, rval);
 }
@@ -157,11 +160,8 @@ bool MakeCallback(Environment* env, JS::HandleObject receiver, uint32_t index,
                   const JS::HandleValueArray& args, JS::MutableHandleValue rval) {
   JSContext* cx = env->cx();
   JS::RootedValue fn(cx);
-  if (!JS_GetElement(cx, receiver, index, &fn)) {
-    TriggerUncaughtException(cx);
-    return false;
-  }
-  CHECK(IsFunction(fn));
+  JS::RootedId key(cx, JS::PropertyKey::Int(index));
+  if (!LookupCallback(cx, receiver, key, &fn)) return false;
   JS::RootedValue recv(cx, JS::ObjectValue(*receiver));
   return MakeCallback(env, recv, fn, args, rval);
 }
@@ -195,10 +195,7 @@ bool AsyncWrap::MakeCallback(JS::HandleId name, const JS::HandleValueArray& args
                              JS::MutableHandleValue rval) {
   JS::RootedObject self(cx(), object());
   JS::RootedValue fn(cx());
-  if (!LookupCallback(env(), self, name, &fn)) {
-    TriggerUncaughtException(cx());
-    return false;
-  }
+  if (!LookupCallback(cx(), self, name, &fn)) return false;
   return MakeCallback(fn, args, rval);
 }
 
@@ -206,11 +203,8 @@ bool AsyncWrap::MakeCallback(uint32_t index, const JS::HandleValueArray& args,
                              JS::MutableHandleValue rval) {
   JS::RootedObject self(cx(), object());
   JS::RootedValue fn(cx());
-  if (!JS_GetElement(cx(), self, index, &fn)) {
-    TriggerUncaughtException(cx());
-    return false;
-  }
-  CHECK(IsFunction(fn));
+  JS::RootedId key(cx(), JS::PropertyKey::Int(index));
+  if (!LookupCallback(cx(), self, key, &fn)) return false;
   return MakeCallback(fn, args, rval);
 }
 
@@ -219,10 +213,11 @@ namespace {
 bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
-  CHECK(IsFunction(args.get(1)));
-  CHECK(IsFunction(args.get(2)));
-  CHECK(IsFunction(args.get(3)));
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "hooks must be an object"},
+                            {ArgType::kFunction, "init must be a function"},
+                            {ArgType::kFunction, "pre must be a function"},
+                            {ArgType::kFunction, "post must be a function"}}))
+    return false;
   JS::RootedObject flags(cx, NewSharedUint32Array(cx, env->async_hook_flags(), 1));
   if (!flags) return false;
   env->set_async_hooks_init_function(&args[1].toObject());

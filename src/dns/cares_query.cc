@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/args.h"
 #include "core/async_wrap.h"
 #include "dns/cares_channel.h"
 #include "core/errors.h"
@@ -435,11 +436,11 @@ class GetHostByAddrWrap : public QueryWrap {
 template <typename Wrap, typename... Extra>
 bool StartQuery(JSContext* cx, unsigned argc, JS::Value* vp, Extra... extra) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(!args.isConstructing());
-  CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a QueryReqWrap"},
+                            {ArgType::kString, "name must be a string"}}))
+    return false;
   JS::RootedObject req(cx, &args[0].toObject());
-  CHECK(JS::GetClass(req) == &kQueryClass);
+  if (JS::GetClass(req) != &kQueryClass) return ThrowTypeError(cx, "req must be a QueryReqWrap");
   Utf8Value name(cx, args[1]);
   if (!name.ok()) return false;
   int status = 0;
@@ -484,14 +485,15 @@ bool ServerAt(JSContext* cx, JS::HandleObject list, uint32_t index, ServerEntry*
               bool* valid) {
   JS::RootedValue pair(cx), family(cx), address(cx);
   if (!JS_GetElement(cx, list, index, &pair)) return false;
-  CHECK(pair.isObject());
+  bool ok = true;
+  if (!HasType(cx, pair, ArgType::kArray, &ok))
+    return ok && ThrowTypeError(cx, "each server must be a [family, address] array");
   JS::RootedObject pair_object(cx, &pair.toObject());
-  bool is_array = false;
-  CHECK(JS::IsArrayObject(cx, pair_object, &is_array) && is_array);
   if (!JS_GetElement(cx, pair_object, 0, &family) || !JS_GetElement(cx, pair_object, 1, &address))
     return false;
-  CHECK(family.isInt32() && (family.toInt32() == 4 || family.toInt32() == 6));
-  CHECK(address.isString());
+  if (!family.isInt32() || (family.toInt32() != 4 && family.toInt32() != 6))
+    return ThrowTypeError(cx, "a server's family must be 4 or 6");
+  if (!address.isString()) return ThrowTypeError(cx, "a server's address must be a string");
   Utf8Value text(cx, address);
   if (!text.ok()) return false;
   entry->family = family.toInt32() == 4 ? AF_INET : AF_INET6;
@@ -504,10 +506,8 @@ bool ServerAt(JSContext* cx, JS::HandleObject list, uint32_t index, ServerEntry*
 bool SetServers(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   ares_channel channel = ChannelOf(Environment::GetCurrent(cx));
-  CHECK(args.get(0).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kArray, "servers must be an array"}})) return false;
   JS::RootedObject list(cx, &args[0].toObject());
-  bool is_array = false;
-  CHECK(JS::IsArrayObject(cx, list, &is_array) && is_array);
   uint32_t count = 0;
   if (!JS::GetArrayLength(cx, list, &count)) return false;
 

@@ -7,6 +7,7 @@
 
 #include <js/Array.h>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "dns/cares_query.h"
 #include "core/errors.h"
@@ -115,16 +116,19 @@ void AfterGetNameInfo(uv_getnameinfo_t* req, int status, const char* hostname,
 bool GetAddrInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
-  CHECK(args.get(2).isInt32());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a GetAddrInfoReqWrap"},
+                            {ArgType::kString, "hostname must be a string"},
+                            {ArgType::kInt32, "family must be an integer"}}))
+    return false;
   JS::RootedObject req_object(cx, &args[0].toObject());
-  CHECK(JS::GetClass(req_object) == &kGetAddrInfoClass);
+  if (JS::GetClass(req_object) != &kGetAddrInfoClass)
+    return ThrowTypeError(cx, "req must be a GetAddrInfoReqWrap");
   Utf8Value hostname(cx, args[1]);
   if (!hostname.ok()) return false;
 
   int32_t version = args[2].toInt32();
-  CHECK(version == 0 || version == 4 || version == 6);
+  if (version != 0 && version != 4 && version != 6)
+    return ThrowTypeError(cx, "family must be 0, 4 or 6");
   int family = version == 4 ? AF_INET : version == 6 ? AF_INET6 : AF_UNSPEC;
   int32_t flags = 0;
   if (args.get(3).isInt32()) flags = args[3].toInt32();
@@ -147,19 +151,22 @@ bool GetAddrInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool GetNameInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
-  CHECK(args.get(2).isNumber());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a GetNameInfoReqWrap"},
+                            {ArgType::kString, "address must be a string"},
+                            {ArgType::kNumber, "port must be a number"}}))
+    return false;
   JS::RootedObject req_object(cx, &args[0].toObject());
-  CHECK(JS::GetClass(req_object) == &kGetNameInfoClass);
+  if (JS::GetClass(req_object) != &kGetNameInfoClass)
+    return ThrowTypeError(cx, "req must be a GetNameInfoReqWrap");
   Utf8Value address(cx, args[1]);
   if (!address.ok()) return false;
   uint32_t port = 0;
   if (!JS::ToUint32(cx, args[2], &port)) return false;
 
   sockaddr_storage addr;
-  CHECK(uv_ip4_addr(address.get(), port, reinterpret_cast<sockaddr_in*>(&addr)) == 0 ||
-        uv_ip6_addr(address.get(), port, reinterpret_cast<sockaddr_in6*>(&addr)) == 0);
+  if (uv_ip4_addr(address.get(), port, reinterpret_cast<sockaddr_in*>(&addr)) != 0 &&
+      uv_ip6_addr(address.get(), port, reinterpret_cast<sockaddr_in6*>(&addr)) != 0)
+    return ThrowTypeError(cx, "address must be an IP address");
 
   auto* wrap = new GetNameInfoReqWrap(env, req_object);
   int err = uv_getnameinfo(env->event_loop(), wrap->req(), AfterGetNameInfo,

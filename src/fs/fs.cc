@@ -566,7 +566,7 @@ bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 bool FSInitialize(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(IsFunction(args.get(0)));
+  if (!CheckArgs(cx, args, {{ArgType::kFunction, "Stats must be a function"}})) return false;
   Environment::GetCurrent(cx)->set_fs_stats_constructor_function(&args[0].toObject());
   args.rval().setUndefined();
   return true;

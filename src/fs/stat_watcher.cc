@@ -1,5 +1,6 @@
 #include "fs/stat_watcher.h"
 
+#include "core/args.h"
 #include "core/base_object.h"
 #include "core/errors.h"
 #include "fs/fs.h"
@@ -43,7 +44,10 @@ bool StatWatcher::New(JSContext* cx, unsigned argc, JS::Value* vp) {
 // start(filename, persistent, interval)
 bool StatWatcher::Start(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.length() == 3);
+  if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "filename required"},
+                            {ArgType::kAny, nullptr, "persistent required"},
+                            {ArgType::kAny, nullptr, "interval required"}}))
+    return false;
   StatWatcher* self = UnwrapThis<StatWatcher>(cx, args);
   if (!self) return false;
   Utf8Value path(cx, args[0]);

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/args.h"
 #include "core/async_wrap.h"
 #include "core/binding.h"
 #include "core/engine.h"
@@ -488,9 +489,10 @@ bool MemoryUsage(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
-  CHECK(IsFunction(args.get(1)));
-  CHECK(args.get(2).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "tickInfo must be an object"},
+                            {ArgType::kFunction, "tickCallback must be a function"},
+                            {ArgType::kObject, "holder must be an object"}}))
+    return false;
   JS::RootedObject info(cx, NewSharedUint32Array(cx, env->tick_info()->fields, 2));
   if (!info) return false;
   env->set_tick_callback_function(&args[1].toObject());
@@ -520,6 +522,9 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
     args.rval().setUndefined();
     return true;
   }
+  if (!CheckArgs(cx, args, {{ArgType::kArray, "domains must be an array"},
+                            {ArgType::kObject, "domainFlag must be an object"}}))
+    return false;
   env->set_using_domains(true);
   JS::RootedObject process(cx, env->process_object());
   JS::RootedValue tdc(cx);
@@ -530,13 +535,6 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
   }
   if (!JS_SetPropertyById(cx, process, env->tick_callback_string(), tdc)) return false;
   env->set_tick_callback_function(&tdc.toObject());
-  bool is_array = false;
-  if (args.get(0).isObject()) {
-    JS::RootedObject a(cx, &args[0].toObject());
-    if (!JS::IsArrayObject(cx, a, &is_array)) return false;
-  }
-  CHECK(is_array);
-  CHECK(args.get(1).isObject());
   env->set_domain_array(&args[0].toObject());
   JS::RootedObject flag(cx, NewSharedUint32Array(cx, env->domain_flag(), 1));
   if (!flag) return false;

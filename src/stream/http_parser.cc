@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/args.h"
 #include "core/base_object.h"
 #include "core/binding.h"
 #include "buffer/buffer.h"
@@ -173,7 +174,7 @@ class Parser : public BaseObject {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     int32_t type = -1;
     if (!JS::ToInt32(cx, args.get(0), &type)) return false;
-    CHECK(IsParserType(type));
+    if (!IsParserType(type)) return ThrowTypeError(cx, "type must be REQUEST or RESPONSE");
     JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
     if (!object) return false;
     new Parser(Environment::GetCurrent(cx), object, static_cast<http_parser_type>(type));
@@ -186,8 +187,8 @@ class Parser : public BaseObject {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Parser* parser = UnwrapThis<Parser>(cx, args);
     if (!parser) return false;
-    CHECK(parser->current_buffer_ == nullptr);
-    CHECK(Buffer::HasInstance(args.get(0)));
+    if (parser->current_buffer_) return ThrowError(cx, "execute called from a parser callback");
+    if (!CheckArgs(cx, args, {{ArgType::kBytes, "data must be a buffer"}})) return false;
     JS::RootedObject buffer(cx, &args[0].toObject());
     size_t length = Buffer::Length(buffer);
     const char* data = Buffer::Data(buffer);
@@ -229,7 +230,7 @@ class Parser : public BaseObject {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Parser* parser = UnwrapThis<Parser>(cx, args);
     if (!parser) return false;
-    CHECK(parser->current_buffer_ == nullptr);
+    if (parser->current_buffer_) return ThrowError(cx, "finish called from a parser callback");
     parser->got_exception_ = false;
     size_t rv = http_parser_execute(&parser->parser_, &kSettings, nullptr, 0);
     if (parser->got_exception_) return false;
@@ -248,8 +249,9 @@ class Parser : public BaseObject {
     if (!parser) return false;
     int32_t type = -1;
     if (!JS::ToInt32(cx, args.get(0), &type)) return false;
-    CHECK(IsParserType(type));
-    CHECK(parser->current_buffer_ == nullptr);
+    if (!IsParserType(type)) return ThrowTypeError(cx, "type must be REQUEST or RESPONSE");
+    if (parser->current_buffer_)
+      return ThrowError(cx, "reinitialize called from a parser callback");
     parser->Init(static_cast<http_parser_type>(type));
     args.rval().setUndefined();
     return true;

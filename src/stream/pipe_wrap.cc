@@ -1,6 +1,7 @@
 // The pipe_wrap binding: `Pipe`, a stream over a libuv pipe handle, and `PipeConnectWrap`.
 #include "stream/pipe_wrap.h"
 
+#include "core/args.h"
 #include "core/binding.h"
 
 namespace kesh {
@@ -61,9 +62,10 @@ bool PipeWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool PipeWrap::Connect(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a PipeConnectWrap"}})) return false;
   JS::RootedObject req_object(cx, &args[0].toObject());
-  CHECK(JS::GetClass(req_object) == &kConnectClass);
+  if (JS::GetClass(req_object) != &kConnectClass)
+    return ThrowTypeError(cx, "req must be a PipeConnectWrap");
   // Any path a user gave, as text.
   Utf8Value name(cx, args.get(1));
   if (!name.ok()) return false;

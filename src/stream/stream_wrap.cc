@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "buffer/buffer.h"
 #include "core/errors.h"
@@ -338,9 +339,9 @@ bool StreamWrap::ReadStop(JSContext*, unsigned argc, JS::Value* vp) {
   return SetStatus(args, wrap ? uv_read_stop(wrap->stream_) : UV_EBADF);
 }
 
-bool StreamWrap::SetBlocking(JSContext*, unsigned argc, JS::Value* vp) {
+bool StreamWrap::SetBlocking(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.length() > 0);
+  if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "blocking required"}})) return false;
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   return SetStatus(args, wrap ? uv_stream_set_blocking(wrap->stream_, JS::ToBoolean(args[0]))
                               : UV_EBADF);
@@ -350,7 +351,7 @@ bool StreamWrap::SetBlocking(JSContext*, unsigned argc, JS::Value* vp) {
 
 bool StreamWrap::Shutdown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.get(0).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}})) return false;
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   if (!wrap) return SetStatus(args, UV_EBADF);
   JS::RootedObject req(cx, &args[0].toObject());
@@ -409,8 +410,7 @@ int StreamWrap::DispatchWrite(WriteWrap* w, JS::HandleObject req, uv_buf_t* bufs
 
 bool StreamWrap::WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.get(0).isObject());
-  CHECK(Buffer::HasInstance(args.get(1)));
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}, {ArgType::kBytes, "data must be a buffer"}})) return false;
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   if (!wrap) return SetStatus(args, UV_EBADF);
   JS::RootedObject req(cx, &args[0].toObject());
@@ -440,8 +440,7 @@ template <int kEncoding>
 bool StreamWrap::WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   constexpr encoding enc = static_cast<encoding>(kEncoding);
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}, {ArgType::kString, "data must be a string"}})) return false;
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   if (!wrap) return SetStatus(args, UV_EBADF);
   JS::RootedObject req(cx, &args[0].toObject());
@@ -519,12 +518,11 @@ bool StreamWrap::WriteBinaryString(JSContext* cx, unsigned argc, JS::Value* vp) 
 // in one block, each at a 16-byte boundary; larger buffers are written in place.
 bool StreamWrap::Writev(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.get(0).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}, {ArgType::kObject, "chunks must be an array"}})) return false;
   bool is_array = false;
-  CHECK(args.get(1).isObject());
   JS::RootedObject chunks(cx, &args[1].toObject());
   if (!JS::IsArrayObject(cx, chunks, &is_array)) return false;
-  CHECK(is_array);
+  if (!is_array) return ThrowTypeError(cx, "chunks must be an array");
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   if (!wrap) return SetStatus(args, UV_EBADF);
   JS::RootedObject req(cx, &args[0].toObject());

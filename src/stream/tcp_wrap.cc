@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/args.h"
 #include "core/binding.h"
 
 namespace kesh {
@@ -136,17 +137,20 @@ template <typename SockAddr, int (*kParse)(const char*, int, SockAddr*)>
 bool TCPWrap::ConnectImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
-  CHECK(args.get(0).isObject());
-  CHECK(args.get(1).isString());
-  CHECK(args.get(2).isInt32() && args[2].toInt32() >= 0);
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a TCPConnectWrap"},
+                            {ArgType::kString, "address must be a string"},
+                            {ArgType::kInt32, "port must be an integer"}}))
+    return false;
+  if (Int32(args[2]) < 0) return ThrowTypeError(cx, "port must not be negative");
   JS::RootedObject req_object(cx, &args[0].toObject());
-  CHECK(JS::GetClass(req_object) == &kConnectClass);
+  if (JS::GetClass(req_object) != &kConnectClass)
+    return ThrowTypeError(cx, "req must be a TCPConnectWrap");
   Utf8Value address(cx, args[1]);
   if (!address.ok()) return false;
   TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
 
   SockAddr addr;
-  int err = wrap ? kParse(address.get(), args[2].toInt32(), &addr) : UV_EBADF;
+  int err = wrap ? kParse(address.get(), Int32(args[2]), &addr) : UV_EBADF;
   if (err == 0) {
     auto* req_wrap = new ConnectWrap(env, req_object, PROVIDER_TCPWRAP);
     err = uv_tcp_connect(req_wrap->req(), &wrap->handle_, reinterpret_cast<const sockaddr*>(&addr),
@@ -161,7 +165,7 @@ bool TCPWrap::ConnectImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
 template <int (*kGetName)(const uv_tcp_t*, sockaddr*, int*)>
 bool TCPWrap::GetNameImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  CHECK(args.get(0).isObject());
+  if (!CheckArgs(cx, args, {{ArgType::kObject, "out must be an object"}})) return false;
   JS::RootedObject out(cx, &args[0].toObject());
   TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
   sockaddr_storage addr;

@@ -4,6 +4,7 @@
 
 #include <js/Array.h>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "core/errors.h"
 #include "stream/stream_wrap.h"
@@ -57,10 +58,10 @@ class TTYWrap : public StreamWrap {
   static bool GetWindowSize(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     bool is_array = false;
-    CHECK(args.get(0).isObject());
+    if (!CheckArgs(cx, args, {{ArgType::kObject, "size must be an array"}})) return false;
     JS::RootedObject out(cx, &args[0].toObject());
     if (!JS::IsArrayObject(cx, out, &is_array)) return false;
-    CHECK(is_array);
+    if (!is_array) return ThrowTypeError(cx, "size must be an array");
     TTYWrap* wrap = UnwrapAlive<TTYWrap>(args);
     int width = 0, height = 0;
     int err = wrap ? uv_tty_get_winsize(&wrap->handle_, &width, &height) : UV_EBADF;

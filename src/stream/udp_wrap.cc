@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "core/args.h"
 #include "core/binding.h"
 #include "buffer/buffer.h"
 #include "stream/connection_wrap.h"
@@ -43,7 +44,10 @@ class UDPWrap : public HandleWrap {
   template <typename SockAddr, int (*kParse)(const char*, int, SockAddr*)>
   static bool Bind(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CHECK(args.length() == 3);
+    if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "address required"},
+                              {ArgType::kAny, nullptr, "port required"},
+                              {ArgType::kAny, nullptr, "flags required"}}))
+      return false;
     Utf8Value address(cx, args[0]);
     if (!address.ok()) return false;
     int32_t port = 0;
@@ -63,18 +67,23 @@ class UDPWrap : public HandleWrap {
   template <typename SockAddr, int (*kParse)(const char*, int, SockAddr*)>
   static bool Send(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CHECK(args.get(0).isObject());
-    CHECK(Buffer::HasInstance(args.get(1)));
-    CHECK(IsUint32(args.get(2)) && IsUint32(args.get(3)) && IsUint32(args.get(4)));
-    CHECK(args.get(5).isString());
-    CHECK(args.get(6).isBoolean());
+    if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be a SendWrap"},
+                              {ArgType::kBytes, "buffer must be a buffer"},
+                              {ArgType::kUint32, "offset must be an unsigned integer"},
+                              {ArgType::kUint32, "length must be an unsigned integer"},
+                              {ArgType::kUint32, "port must be an unsigned integer"},
+                              {ArgType::kString, "address must be a string"},
+                              {ArgType::kBoolean, "wantsCallback must be a boolean"}}))
+      return false;
     JS::RootedObject req_object(cx, &args[0].toObject());
-    CHECK(JS::GetClass(req_object) == &kSendWrapClass);
+    if (JS::GetClass(req_object) != &kSendWrapClass)
+      return ThrowTypeError(cx, "req must be a SendWrap");
     size_t buffer_length = Buffer::Length(args[1]);
-    size_t offset = static_cast<uint32_t>(args[2].toNumber());
-    size_t length = static_cast<uint32_t>(args[3].toNumber());
-    CHECK(offset <= buffer_length && length <= buffer_length - offset);
-    int port = static_cast<int>(args[4].toNumber());
+    size_t offset = Uint32(args[2]);
+    size_t length = Uint32(args[3]);
+    if (offset > buffer_length || length > buffer_length - offset)
+      return ThrowRangeError(cx, "offset and length must lie within the buffer");
+    int port = static_cast<int>(Uint32(args[4]));
     Utf8Value address(cx, args[5]);
     if (!address.ok()) return false;
     UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);
@@ -105,7 +114,7 @@ class UDPWrap : public HandleWrap {
   // getsockname(out) -> status; fills out with address, family and port.
   static bool GetSockName(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CHECK(args.get(0).isObject());
+    if (!CheckArgs(cx, args, {{ArgType::kObject, "out must be an object"}})) return false;
     JS::RootedObject out(cx, &args[0].toObject());
     UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);
     sockaddr_storage addr;
@@ -121,7 +130,9 @@ class UDPWrap : public HandleWrap {
   template <uv_membership kMembership>
   static bool SetMembership(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CHECK(args.length() == 2);
+    if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "multicastAddress required"},
+                              {ArgType::kAny, nullptr, "interfaceAddress required"}}))
+      return false;
     Utf8Value multicast(cx, args[0]);
     if (!multicast.ok()) return false;
     bool any_interface = args[1].isNullOrUndefined();
@@ -139,7 +150,7 @@ class UDPWrap : public HandleWrap {
   template <int (*kSet)(uv_udp_t*, int)>
   static bool SetOption(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    CHECK(args.length() == 1);
+    if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "value required"}})) return false;
     int32_t value = 0;
     if (!JS::ToInt32(cx, args[0], &value)) return false;
     UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);
@@ -158,12 +169,6 @@ class UDPWrap : public HandleWrap {
   }
 
  private:
-  static bool IsUint32(const JS::Value& v) {
-    if (!v.isNumber()) return false;
-    double d = v.toNumber();
-    return d >= 0 && d <= UINT32_MAX && d == static_cast<uint32_t>(d);
-  }
-
   static void OnSend(uv_udp_send_t* req, int status) {
     auto* req_wrap = ReqWrap<uv_udp_send_t>::From<SendWrap>(req);
     if (req_wrap->have_callback()) {
