@@ -1,5 +1,6 @@
-// The crypto module: hashes, HMACs, random bytes and the algorithm lists of the native crypto
-// binding, with their encodings; hashes and HMACs are also transform streams.
+// The crypto module: hashes, HMACs, ciphers, random bytes and the algorithm lists of the
+// native crypto binding, with their encodings; hashes, HMACs and ciphers are also transform
+// streams.
 'use strict';
 
 exports.DEFAULT_ENCODING = 'buffer';
@@ -11,7 +12,9 @@ try {
   throw new Error('kesh.js not compiled with openssl crypto support.');
 }
 
+var assert = require('assert');
 var stream = require('stream');
+var StringDecoder = require('string_decoder').StringDecoder;
 var util = require('util');
 
 // Characters that one byte per character cannot hold: a string with one of them that comes
@@ -136,6 +139,116 @@ Hmac.prototype.update = Hash.prototype.update;
 Hmac.prototype.digest = Hash.prototype.digest;
 Hmac.prototype._flush = Hash.prototype._flush;
 Hmac.prototype._transform = Hash.prototype._transform;
+
+
+// The string decoder of a cipher's string output, made on first use; one object keeps one
+// output encoding, since a character may be split across calls.
+function getDecoder(decoder, encoding) {
+  if (encoding === 'utf-8') encoding = 'utf8';
+  encoding = bytesEncoding(encoding);
+  decoder = decoder || new StringDecoder(encoding);
+  assert(decoder.encoding === encoding, 'Cannot change encoding');
+  return decoder;
+}
+
+// The four cipher kinds share everything but their set-up.
+function CipherCommon() {}
+util.inherits(CipherCommon, LazyTransform);
+
+CipherCommon.prototype._transform = function(chunk, encoding, callback) {
+  this.push(this._handle.update(chunk, encoding === 'buffer' ? undefined : bytesEncoding(encoding)));
+  callback();
+};
+
+CipherCommon.prototype._flush = function(callback) {
+  try {
+    this.push(this._handle.final());
+  } catch (e) {
+    callback(e);
+    return;
+  }
+  callback();
+};
+
+CipherCommon.prototype.update = function(data, inputEnc, outputEnc) {
+  outputEnc = outputEnc || exports.DEFAULT_ENCODING;
+  var ret = this._handle.update(data, inputEncoding(inputEnc));
+  if (outputEnc && outputEnc !== 'buffer') {
+    this._decoder = getDecoder(this._decoder, outputEnc);
+    ret = this._decoder.write(ret);
+  }
+  return ret;
+};
+
+CipherCommon.prototype.final = function(outputEnc) {
+  outputEnc = outputEnc || exports.DEFAULT_ENCODING;
+  var ret = this._handle.final();
+  if (outputEnc && outputEnc !== 'buffer') {
+    this._decoder = getDecoder(this._decoder, outputEnc);
+    ret = this._decoder.end(ret);
+  }
+  return ret;
+};
+
+CipherCommon.prototype.setAutoPadding = function(ap) {
+  this._handle.setAutoPadding(ap);
+  return this;
+};
+
+function setUpCipher(self, encrypt, options) {
+  self._handle = new binding.CipherBase(encrypt);
+  self._decoder = null;
+  LazyTransform.call(self, options);
+}
+
+exports.createCipher = exports.Cipher = Cipher;
+function Cipher(cipher, password, options) {
+  if (!(this instanceof Cipher)) return new Cipher(cipher, password, options);
+  setUpCipher(this, true, options);
+  this._handle.init(cipher, toBuf(password));
+}
+util.inherits(Cipher, CipherCommon);
+
+exports.createDecipher = exports.Decipher = Decipher;
+function Decipher(cipher, password, options) {
+  if (!(this instanceof Decipher)) return new Decipher(cipher, password, options);
+  setUpCipher(this, false, options);
+  this._handle.init(cipher, toBuf(password));
+}
+util.inherits(Decipher, CipherCommon);
+Decipher.prototype.finaltol = CipherCommon.prototype.final;
+
+// The authenticated modes' tag and additional data, for the kinds that take a key and IV.
+var authMethods = {
+  getAuthTag: function() {
+    return this._handle.getAuthTag();
+  },
+  setAuthTag: function(tagbuf) {
+    this._handle.setAuthTag(tagbuf);
+  },
+  setAAD: function(aadbuf) {
+    this._handle.setAAD(aadbuf);
+  }
+};
+
+exports.createCipheriv = exports.Cipheriv = Cipheriv;
+function Cipheriv(cipher, key, iv, options) {
+  if (!(this instanceof Cipheriv)) return new Cipheriv(cipher, key, iv, options);
+  setUpCipher(this, true, options);
+  this._handle.initiv(cipher, toBuf(key), toBuf(iv));
+}
+util.inherits(Cipheriv, CipherCommon);
+util._extend(Cipheriv.prototype, authMethods);
+
+exports.createDecipheriv = exports.Decipheriv = Decipheriv;
+function Decipheriv(cipher, key, iv, options) {
+  if (!(this instanceof Decipheriv)) return new Decipheriv(cipher, key, iv, options);
+  setUpCipher(this, false, options);
+  this._handle.initiv(cipher, toBuf(key), toBuf(iv));
+}
+util.inherits(Decipheriv, CipherCommon);
+util._extend(Decipheriv.prototype, authMethods);
+Decipheriv.prototype.finaltol = CipherCommon.prototype.final;
 
 
 exports.randomBytes = exports.rng = binding.randomBytes;

@@ -16,7 +16,7 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
                 void*) {
   InitCryptoOnce();
   const RuntimeOptions& options = runtime().options;
-  return DefineHmac(cx, target) && DefineHash(cx, target) && DefineRandomBytes(cx, target) &&
+  return DefineCipherBase(cx, target) && DefineHmac(cx, target) && DefineHash(cx, target) && DefineRandomBytes(cx, target) &&
          DefineAlgorithmLists(cx, target) && DefineTimingSafeEqual(cx, target) &&
          DefineConstant(cx, target, "SSL3_ENABLE", options.ssl3_enable) &&
          DefineConstant(cx, target, "SSL2_ENABLE", options.ssl2_enable);

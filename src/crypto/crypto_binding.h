@@ -7,6 +7,7 @@
 namespace kesh {
 namespace crypto {
 
+bool DefineCipherBase(JSContext* cx, JS::HandleObject target);
 bool DefineHash(JSContext* cx, JS::HandleObject target);
 bool DefineHmac(JSContext* cx, JS::HandleObject target);
 bool DefineRandomBytes(JSContext* cx, JS::HandleObject target);

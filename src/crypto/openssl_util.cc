@@ -69,10 +69,21 @@ EVP_MD* FetchDigest(const char* name) {
   return known ? EVP_MD_fetch(nullptr, EVP_MD_get0_name(known), nullptr) : nullptr;
 }
 
-EVP_CIPHER* FetchCipher(const char* name) {
+EVP_CIPHER* FetchAnyCipher(const char* name) {
   if (EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr)) return cipher;
   const EVP_CIPHER* known = EVP_get_cipherbyname(name);
   return known ? EVP_CIPHER_fetch(nullptr, EVP_CIPHER_get0_name(known), nullptr) : nullptr;
+}
+
+// CCM and SIV need the whole message (or its length) before the first byte, which a cipher
+// fed piece by piece cannot give: they count as unknown.
+EVP_CIPHER* FetchCipher(const char* name) {
+  EVP_CIPHER* cipher = FetchAnyCipher(name);
+  if (!cipher) return nullptr;
+  int mode = EVP_CIPHER_get_mode(cipher);
+  if (mode != EVP_CIPH_CCM_MODE && mode != EVP_CIPH_SIV_MODE) return cipher;
+  EVP_CIPHER_free(cipher);
+  return nullptr;
 }
 
 }  // namespace
