@@ -149,18 +149,24 @@ function prelude(process, require, console, Resolver, records, entry) {
     }
     cache[filename] = module;
 
-    var loaded = false;
-    try {
-      var script = new ContextifyScript(parentCode(filename), { filename: filename });
-      var wrapper = script.runInThisContext();
-      wrapper.call(module.exports, makeRequire(module), module, module.exports,
-                   filename, path.dirname(filename));
-      loaded = true;
-    } finally {
-      if (!loaded) delete cache[filename];
-    }
+    // Guarded rather than in a try, so that an exception keeps the place of its throw.
+    process._callGuarded(runPackaged, module, filename, forgetPackaged);
     module.loaded = true;
     return module.exports;
+  }
+
+  // Runs the packaged code of `filename` as the module `this`.
+  function runPackaged(filename) {
+    var module = this;
+    var script = new ContextifyScript(parentCode(filename), { filename: filename });
+    var wrapper = script.runInThisContext();
+    wrapper.call(module.exports, makeRequire(module), module, module.exports,
+                 filename, path.dirname(filename));
+  }
+
+  // A module whose load threw is not cached.
+  function forgetPackaged(filename) {
+    delete cache[filename];
   }
 
   function addLookups(fn) {

@@ -251,19 +251,16 @@ Module._load = function(request, parent, isMain) {
 
   Module._cache[filename] = module;
 
-  var hadException = true;
-
-  try {
-    module.load(filename);
-    hadException = false;
-  } finally {
-    if (hadException) {
-      delete Module._cache[filename];
-    }
-  }
+  // Guarded rather than in a try, so that an exception keeps the place of its throw.
+  process._callGuarded(module.load, module, filename, forgetModule);
 
   return module.exports;
 };
+
+// A module whose load threw is not cached.
+function forgetModule(filename) {
+  delete Module._cache[filename];
+}
 
 Module._resolveFilename = function(request, parent) {
   if (NativeModule.exists(request)) {

@@ -41,9 +41,24 @@ function insert(item, msecs) {
 }
 
 
-// The expiry function of a duration's Timer; `this` is the list.
+// The expiry function of a duration's Timer; `this` is the list. The pass runs guarded so
+// that an exception keeps the place of its throw (a rethrow in script would replace it).
 function listOnTimeout() {
-  var list = this;
+  process._callGuarded(expireList, null, this, resumeList);
+}
+
+// Should a callback throw and the process survive it, the rest of the pass runs on the next
+// tick, outside the failed domain.
+function resumeList(list) {
+  var oldDomain = process.domain;
+  process.domain = null;
+  process.nextTick(function() {
+    list[kOnTimeout]();
+  });
+  process.domain = oldDomain;
+}
+
+function expireList(list) {
   var msecs = list.msecs;
 
   debug('timeout callback %d', msecs);
@@ -67,24 +82,9 @@ function listOnTimeout() {
     var domain = first.domain;
     if (domain && domain._disposed) continue;
 
-    // The exception reaches the process's fatal-exception handling; should the process
-    // survive it, the rest of this pass runs on the next tick, outside the failed domain.
-    var threw = true;
-    try {
-      if (domain) domain.enter();
-      first._onTimeout();
-      if (domain) domain.exit();
-      threw = false;
-    } finally {
-      if (threw) {
-        var oldDomain = process.domain;
-        process.domain = null;
-        process.nextTick(function() {
-          list[kOnTimeout]();
-        });
-        process.domain = oldDomain;
-      }
-    }
+    if (domain) domain.enter();
+    first._onTimeout();
+    if (domain) domain.exit();
   }
 
   debug('%d list empty', msecs);
@@ -302,12 +302,31 @@ L.init(immediateQueue);
 
 function processImmediate() {
   var queue = immediateQueue;
-  var domain, immediate;
 
   // Immediates set from here on run in a later iteration.
   immediateQueue = {};
   L.init(immediateQueue);
 
+  process._callGuarded(runImmediates, null, queue, resumeImmediates);
+
+  if (L.isEmpty(immediateQueue)) {
+    process._needImmediateCallback = false;
+  }
+}
+
+// Should a callback throw, the rest run on the next tick if the process survives it.
+function resumeImmediates(queue) {
+  if (!L.isEmpty(queue)) {
+    while (!L.isEmpty(immediateQueue)) {
+      L.append(queue, L.shift(immediateQueue));
+    }
+    immediateQueue = queue;
+    process.nextTick(processImmediate);
+  }
+}
+
+function runImmediates(queue) {
+  var domain, immediate;
   while (L.isEmpty(queue) === false) {
     immediate = L.shift(queue);
     domain = immediate.domain;
@@ -315,29 +334,10 @@ function processImmediate() {
     if (domain)
       domain.enter();
 
-    var threw = true;
-    try {
-      immediate._onImmediate();
-      threw = false;
-    } finally {
-      if (threw) {
-        if (!L.isEmpty(queue)) {
-          // The rest run on the next tick, should the process survive the exception.
-          while (!L.isEmpty(immediateQueue)) {
-            L.append(queue, L.shift(immediateQueue));
-          }
-          immediateQueue = queue;
-          process.nextTick(processImmediate);
-        }
-      }
-    }
+    immediate._onImmediate();
 
     if (domain)
       domain.exit();
-  }
-
-  if (L.isEmpty(immediateQueue)) {
-    process._needImmediateCallback = false;
   }
 }
 
@@ -414,6 +414,15 @@ function hasIdleTimeout(item) {
 
 
 function unrefTimeout() {
+  process._callGuarded(expireUnrefList, null, undefined, unrefTimeoutLater);
+}
+
+// The due items a throwing callback left run on the next tick, should the process survive.
+function unrefTimeoutLater() {
+  process.nextTick(unrefTimeout);
+}
+
+function expireUnrefList() {
   var now = Timer.now();
 
   debug('unrefTimer fired');
@@ -441,17 +450,11 @@ function unrefTimeout() {
     var domain = item.domain;
     if (domain && domain._disposed) continue;
 
-    var threw = true;
-    try {
-      if (domain) domain.enter();
-      L.remove(item);
-      leaveUnrefList(item);
-      item._onTimeout();
-      if (domain) domain.exit();
-      threw = false;
-    } finally {
-      if (threw) process.nextTick(unrefTimeout);
-    }
+    if (domain) domain.enter();
+    L.remove(item);
+    leaveUnrefList(item);
+    item._onTimeout();
+    if (domain) domain.exit();
   }
 
   // A callback may already have armed the timer for an earlier refreshed item.

@@ -276,7 +276,7 @@
 
     // Without domains; _setupDomainUse switches to _tickDomainCallback.
     function _tickCallback() {
-      var callback, threw, tock;
+      var callback, tock;
 
       scheduleMicrotasks();
 
@@ -284,17 +284,13 @@
         tock = nextTickQueue[tickInfo[kIndex]];
         nextTickQueue[tickInfo[kIndex]++] = null;  // holds no callback that ran
         callback = tock.callback;
-        threw = true;
-        try {
-          if (tock.args === undefined)
-            callback();
-          else
-            callback.apply(null, tock.args);
-          threw = false;
-        } finally {
-          if (threw)
-            tickDone();
-        }
+        // No try around the call: a rethrow would put its own place on the exception. The
+        // entry is taken already, so should the process survive a throw, the next pass goes
+        // on after it.
+        if (tock.args === undefined)
+          callback();
+        else
+          callback.apply(null, tock.args);
         if (1e4 < tickInfo[kIndex])
           tickDone();
       }
@@ -303,7 +299,7 @@
     }
 
     function _tickDomainCallback() {
-      var callback, domain, threw, tock;
+      var callback, domain, tock;
 
       scheduleMicrotasks();
 
@@ -314,17 +310,10 @@
         domain = tock.domain;
         if (domain)
           domain.enter();
-        threw = true;
-        try {
-          if (tock.args === undefined)
-            callback();
-          else
-            callback.apply(null, tock.args);
-          threw = false;
-        } finally {
-          if (threw)
-            tickDone();
-        }
+        if (tock.args === undefined)
+          callback();
+        else
+          callback.apply(null, tock.args);
         if (1e4 < tickInfo[kIndex])
           tickDone();
         if (domain)

@@ -4,6 +4,7 @@
 #include <http_parser.h>
 #include <js/Array.h>
 #include <js/CallAndConstruct.h>
+#include <js/Exception.h>
 #include <js/experimental/TypedData.h>
 #include <openssl/opensslv.h>
 #include <uv.h>
@@ -543,6 +544,27 @@ bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _callGuarded(fn, receiver, arg, onThrow): fn.call(receiver, arg). When fn throws,
+// onThrow(arg) runs and the exception goes on with the stack of its throw, which a rethrow in
+// script would replace by its own: a thrown value that is not an Error is reported where that
+// stack starts.
+bool CallGuarded(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!IsFunction(args.get(0)) || !IsFunction(args.get(3)))
+    return ThrowTypeError(cx, "fn and onThrow must be functions");
+  JS::RootedValueArray<1> argv(cx);
+  argv[0].set(args.get(2));
+  if (JS::Call(cx, args.get(1), args[0], argv, args.rval())) return true;
+  JS::ExceptionStack thrown(cx);
+  // Nothing pending: the run was terminated, and nothing more may run.
+  if (!JS_IsExceptionPending(cx) || !JS::StealPendingExceptionStack(cx, &thrown)) return false;
+  JS::RootedValue ignored(cx);
+  if (!JS::Call(cx, JS::UndefinedHandleValue, args[3], argv, &ignored))
+    return false;
+  JS::SetPendingExceptionStack(cx, thrown);
+  return false;
+}
+
 bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp);
 
 // _rawDebug(text): writes text and a newline to standard error at once, past every stream.
@@ -587,6 +609,7 @@ const JSFunctionSpec kProcessMethods[] = {
     JS_FN("_linkedBinding", LinkedBinding, 1, JSPROP_ENUMERATE),
     JS_FN("_setupNextTick", SetupNextTick, 3, JSPROP_ENUMERATE),
     JS_FN("_setupDomainUse", SetupDomainUse, 2, JSPROP_ENUMERATE),
+    JS_FN("_callGuarded", CallGuarded, 4, 0),
     JS_FS_END};
 
 bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp) {

@@ -232,6 +232,15 @@ TEST_F(Pellis, ErrorsNameThePackagedFile) {
   EXPECT_NE(r.err.find("Error: failed in a module\n    at " + file + ":2:7"), std::string::npos) << r.err;
   // The prelude's own frames carry a plain name, not the compiler's temporary folder.
   EXPECT_NE(r.err.find("\n    at Math.Pellis (pellis-prelude.js:"), std::string::npos) << r.err;
+
+  // A thrown value that is not an Error is reported at its throw, not in the prelude.
+  WriteText(dir_ / "project/value.js", "require('./lib/value');\n");
+  WriteText(dir_ / "project/lib/value.js", "var x = 1;\nthrow 'failed with a value';\n");
+  ASSERT_EQ(Package((dir_ / "project/value.js").string(), "value-thrower").status, 0);
+  r = Run("value-thrower");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "\n" + (dir_ / "lib/value.js").string() +
+                       ":2\nthrow 'failed with a value';\n^\nfailed with a value\n");
 }
 
 struct FailureCase {
