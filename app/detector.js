@@ -11,10 +11,11 @@ var TAIL = '\n})';
 
 // { requires: [{ name, line, guarded }], dynamic: [{ line }] } for `source`, or
 // { error: SyntaxError }. `guarded` says the call is inside a try block, where a module that
-// cannot be found is expected.
-function detect(source, filename) {
+// cannot be found is expected. A source that names no require is parsed only when `check`
+// is set.
+function detect(source, filename, check) {
   var result = { requires: [], dynamic: [] };
-  if (source.indexOf('require') < 0) return result;
+  if (!check && source.indexOf('require') < 0) return result;
   var ast;
   try {
     ast = parse(HEAD + source + TAIL, { loc: true, source: filename });

@@ -87,7 +87,7 @@ Walker.prototype[STORE_CODE] = function(file, from) {
   if (body === null) return;
   if (!/\.json$/.test(file)) {
     body = deshebang(body);
-    this._primaries(file, body);
+    this._primaries(file, body, from);
   }
   this._record(file).code = body;
   this._queue.push({ step: STORE_STAT, path: file });
@@ -164,13 +164,18 @@ function deshebang(body) {
 }
 
 // Stores the files the script requires: each name resolved as a file, a package, or both.
-Walker.prototype._primaries = function(file, body) {
-  var found = detector.detect(body, file);
+// A script the engine cannot parse is an error when the project names it (`from` is null: the
+// input or a config script), since the executable could not start; one reached through a
+// require is stored with a warning, as that require may never run.
+Walker.prototype._primaries = function(file, body, from) {
+  var named = !from;
+  var found = detector.detect(body, file, named);
   var report = this._report;
   if (found.error) {
-    report.warning(['Cannot parse file, ' + file,
-                    found.error.name + ': ' + found.error.message + ' (line ' +
-                    found.error.lineNumber + ')']);
+    report.add(named ? 'error' : 'warning',
+               ['Cannot parse file, ' + file,
+                found.error.name + ': ' + found.error.message + ' (line ' +
+                found.error.lineNumber + ')']);
     return;
   }
   found.dynamic.forEach(function(d) {

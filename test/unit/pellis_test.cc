@@ -298,6 +298,15 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--config=DIR/pellis.json"},
                     "> Error! Cannot read file, DIR/data.bin\n"
                     "  ENOENT, no such file or directory 'DIR/data.bin'\n"},
+        FailureCase{"input_does_not_parse", {{"main.js", "var x = 1;\nvar = 2;\n"}}, {},
+                    "> Error! Cannot parse file, DIR/main.js\n"
+                    "  SyntaxError: missing variable name (line 2)\n"},
+        FailureCase{"config_script_does_not_parse",
+                    {{"main.js", "console.log(1);\n"}, {"pellis.json", "{\"scripts\": \"extra.js\"}"},
+                     {"extra.js", "function f() {\n  return 1 +;\n}\n"}},
+                    {"--config", "DIR/pellis.json"},
+                    "> Error! Cannot parse file, DIR/extra.js\n"
+                    "  SyntaxError: expected expression, got ';' (line 2)\n"},
         FailureCase{"jsx_without_transformer", {{"main.js", "require('./view.jsx');\n"}, {"view.jsx", "<a/>;\n"}}, {},
                     "> Error! Cannot transform JSX without the babel or react package of the project\n"
                     "  DIR/view.jsx\n"}));
@@ -462,7 +471,7 @@ TEST_F(Pellis, NobundleLeavesDependenciesOnDisk) {
   EXPECT_NE(without.err.find("Cannot find module './dep'"), std::string::npos) << without.err;
 }
 
-// The engine's whole syntax is read; a file it cannot parse is stored with a warning.
+// The engine's whole syntax is read; a required file it cannot parse is stored with a warning.
 TEST_F(Pellis, DetectorReadsModernSyntax) {
   fs::path project = dir_ / "project";
   WriteText(project / "main.js",
