@@ -32,7 +32,14 @@ function prelude(process, require, console, Resolver, records, entry) {
   var root = path.dirname(process.execPath);
   var rootPrefix = root === path.sep ? root : root + path.sep;
 
-  if (process.argv[1] === EXEC_MARKER) process.argv[1] = process.execPath;
+  // A child forked from the application names its module first; anyone else's first
+  // argument is the application's own.
+  var forked = process.env.KESH_FORK_MODULE !== undefined;
+  if (forked) delete process.env.KESH_FORK_MODULE;  // not for our own children
+  if (process.argv[1] === EXEC_MARKER) {
+    if (forked && process.argv.length > 2) process.argv.splice(1, 1);
+    else process.argv[1] = process.execPath;
+  }
 
   // The record of `kind` for the file `f`, or a false value.
   function lookup(f, kind) {
@@ -305,5 +312,14 @@ function prelude(process, require, console, Resolver, records, entry) {
   var main = path.resolve(root, entry);
   if (typeof lookup(main, CODE) !== 'string')
     throw new Error('The package has no code for its main module ' + entry);
-  loadPackaged(main, null, true);
+  // A forked child runs the module its path names: packaged, else from the disk as the
+  // runtime finds a main module. The executable's own path names the main module, as
+  // process.argv[1] does in the application.
+  var first = main;
+  if (forked) {
+    process.argv[1] = path.resolve(process.argv[1]);
+    if (process.argv[1] !== process.execPath) first = resolver.resolve(process.argv[1], root);
+  }
+  if (first) loadPackaged(first, null, true);
+  else runtimeModule().runMain();
 }

@@ -1111,6 +1111,10 @@ exports.execFile = function(file /*, args, options, callback*/) {
 };
 
 
+function carriesApplication() {
+  return Object.prototype.hasOwnProperty.call(process.binding('natives'), '_third_party_main');
+}
+
 exports.fork = function(modulePath /*, args, options*/) {
   var options, args;
   if (Array.isArray(arguments[1])) {
@@ -1125,12 +1129,21 @@ exports.fork = function(modulePath /*, args, options*/) {
 
   checkNoNul(modulePath, 'modulePath');
   var execArgv = options.execArgv || process.execArgv;
-  args = execArgv.concat([modulePath], args);
+  options.execPath = options.execPath || process.execPath;
+
+  if (options.execPath === process.execPath && carriesApplication()) {
+    // This executable takes runtime options only after "--runtime", and the application
+    // runs the module named first only when told that it was forked.
+    args = [modulePath].concat(args);
+    if (execArgv.length) args = args.concat(['--runtime'], execArgv);
+    options.env = util._extend({}, options.env || process.env);
+    options.env.KESH_FORK_MODULE = '1';
+  } else {
+    args = execArgv.concat([modulePath], args);
+  }
 
   // The parent's own stdio unless silent; the channel in any case.
   options.stdio = options.silent ? ['pipe', 'pipe', 'pipe', 'ipc'] : [0, 1, 2, 'ipc'];
-
-  options.execPath = options.execPath || process.execPath;
 
   return spawn(options.execPath, args, options);
 };

@@ -598,6 +598,43 @@ TEST_F(Pellis, RealisticProjectRunsAsFromSource) {
   EXPECT_EQ(packaged.out, expected);
 }
 
+// A worker pool forked from a packaged application: each child runs the packaged module its
+// path names (or the disk's file), with the arguments, runtime options and channel it has when
+// run from source; a user's own first argument never picks the module.
+TEST_F(Pellis, ForkedWorkersRunTheirOwnModules) {
+  std::string pool = kFixtures + "pool/";
+  ProcessResult made = Package(pool + "main.js", "pool", {"--config", pool + "pellis.json"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult source = RunIn(dir_ / "elsewhere", KESH_BINARY,
+                               {"--trace-deprecation", pool + "main.js"});
+  ASSERT_EQ(source.status, 0) << source.err;
+  const std::string worker = "\"sameExecPath\":true,\"main\":true,\"marker\":true,\"name\":null}\n";
+  EXPECT_EQ(source.out,
+            "main []\n"
+            "worker {\"file\":\"disk-worker.js\",\"argv1\":\"disk-worker.js\",\"argv\":[\"x\"],\"got\":\"hello\"}\n"
+            "worker {\"file\":\"worker.js\",\"argv\":[],\"argv1\":\"lib/worker.js\",\"execArgv\":[\"--trace-deprecation\"],"
+            "\"sameExecPath\":true,\"main\":false,\"marker\":true,\"name\":\"from env\"}\n"
+            "worker {\"file\":\"worker.js\",\"argv\":[\"second\"],\"argv1\":\"worker\",\"execArgv\":[\"--no-deprecation\"]," + worker +
+            "worker {\"file\":\"worker.js\",\"argv\":[\"first\",\"--flag\"],\"argv1\":\"worker.js\","
+            "\"execArgv\":[\"--trace-deprecation\"]," + worker +
+            "squares 0 1 4 9 16 25 36 49 64 81 100 121\n"
+            "exits 0:0 1:0 2:0 disk:0\n");
+  fs::remove(dir_ / "elsewhere/disk-worker.js");
+  ProcessResult packaged = Run("pool", {"--runtime", "--trace-deprecation"});
+  EXPECT_EQ(packaged.status, 0) << packaged.err;
+  EXPECT_EQ(packaged.err, "");
+  EXPECT_EQ(packaged.out, source.out);
+
+  std::string stored = (dir_ / "worker.js").string();
+  for (const Args& args : {Args{stored}, Args{stored, "second"}, Args{"worker.js"}}) {
+    ProcessResult r = RunIn(dir_, (dir_ / "pool").string(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::string printed;
+    for (const std::string& a : args) printed += (printed.empty() ? "\"" : ",\"") + a + "\"";
+    EXPECT_EQ(r.out, "main [" + printed + "]\n");
+  }
+}
+
 // The example of the README: an HTTP server that serves its packaged page.
 TEST_F(Pellis, ExampleServerServesItsPackagedPage) {
   std::string examples = std::string(KESH_SOURCE_DIR) + "/examples/";
