@@ -209,7 +209,7 @@ function prelude(process, require, console, Resolver, records, entry) {
   // everything else from the disk.
   function makeOverlay() {
     var real = __require('fs');
-    var Readable = __require('stream').Readable;
+    var ReadStream = real.ReadStream;
     var fs = {};
     Object.getOwnPropertyNames(real).forEach(function(name) {
       Object.defineProperty(fs, name, Object.getOwnPropertyDescriptor(real, name));
@@ -220,13 +220,19 @@ function prelude(process, require, console, Resolver, records, entry) {
       var stat = parentStat(f);
       if (!stat) return false;
       var result = Object.create(real.Stats.prototype);
-      for (var name in stat) result[name] = stat[name];
+      for (var name in stat) {
+        if (name !== 'isFileValue' && name !== 'isDirectoryValue') result[name] = stat[name];
+      }
       result.atime = new Date(stat.atime);
       result.mtime = new Date(stat.mtime);
       result.ctime = new Date(stat.ctime);
       result.birthtime = new Date(stat.birthtime);
-      result.isFile = function() { return stat.isFileValue; };
-      result.isDirectory = function() { return stat.isDirectoryValue; };
+      // Not among the fields, as on a status from the disk.
+      Object.defineProperties(result, {
+        isFile: { value: function() { return stat.isFileValue; }, configurable: true, writable: true },
+        isDirectory: { value: function() { return stat.isDirectoryValue; }, configurable: true,
+                       writable: true }
+      });
       return result;
     }
 
@@ -238,6 +244,49 @@ function prelude(process, require, console, Resolver, records, entry) {
       return options && typeof options === 'object' ? options.encoding : options;
     }
 
+    var uv = process.binding('uv');
+    var DESCRIPTIONS = {
+      EACCES: 'permission denied',
+      EISDIR: 'illegal operation on a directory',
+      ENOENT: 'no such file or directory',
+      ENOTDIR: 'not a directory'
+    };
+
+    // The error the disk gives for `code`: a thrown one describes it, one passed to a callback
+    // names the call instead, and carries no syscall.
+    function diskError(code, syscall, f, passed) {
+      var err = new Error(code + ', ' + (passed ? syscall : DESCRIPTIONS[code]) +
+                          (f === undefined ? '' : " '" + f + "'"));
+      err.errno = uv['UV_' + code];
+      err.code = code;
+      if (f !== undefined) err.path = f;
+      if (!passed) err.syscall = syscall;
+      return err;
+    }
+
+    function later(cb, err, value) {
+      process.nextTick(function() { cb(err, value); });
+    }
+
+    // The error reading stored `f` gives, or null when it reads; `content` is its record.
+    function readError(f, content, passed) {
+      return !content && lookup(f, LINKS) ? diskError('EISDIR', 'read', undefined, passed) : null;
+    }
+
+    function listError(f, passed) {
+      return !lookup(f, LINKS) && has(f) ? diskError('ENOTDIR', 'scandir', f, passed) : null;
+    }
+
+    // Stored files are checked against their stored mode, in any class of user.
+    function accessError(f, mode, passed) {
+      var stat = parentStat(f);
+      if (!stat) return undefined;
+      var refused = (mode & real.R_OK && !(stat.mode & 292 /*=0444*/)) ||
+                    (mode & real.W_OK && !(stat.mode & 146 /*=0222*/)) ||
+                    (mode & real.X_OK && !(stat.mode & 73 /*=0111*/));
+      return refused ? diskError('EACCES', 'access', f, passed) : null;
+    }
+
     fs.statSync = function(f) {
       return statOf(f) || real.statSync.apply(fs, arguments);
     };
@@ -245,6 +294,15 @@ function prelude(process, require, console, Resolver, records, entry) {
       var stat = statOf(f);
       if (!stat) return real.stat.apply(real, arguments);
       cb(null, stat);
+    };
+    // The package holds no links: a stored path's own status is its status.
+    fs.lstatSync = function(f) {
+      return statOf(f) || real.lstatSync.apply(real, arguments);
+    };
+    fs.lstat = function(f, cb) {
+      var stat = statOf(f);
+      if (!stat) return real.lstat.apply(real, arguments);
+      later(cb, null, stat);
     };
 
     fs.existsSync = function(f) {
@@ -255,9 +313,26 @@ function prelude(process, require, console, Resolver, records, entry) {
       cb(true);
     };
 
+    fs.accessSync = function(f, mode) {
+      var err = accessError(f, mode === undefined ? real.F_OK : mode | 0, false);
+      if (err === undefined) return real.accessSync.apply(real, arguments);
+      if (err) throw err;
+    };
+    fs.access = function(f, mode, cb) {
+      if (typeof mode === 'function') {
+        cb = mode;
+        mode = real.F_OK;
+      }
+      var err = typeof cb === 'function' ? accessError(f, mode | 0, true) : undefined;
+      if (err === undefined) return real.access.apply(real, arguments);
+      later(cb, err);
+    };
+
     fs.readFileSync = function(f, options) {
       if (f === 'dirty-hack-for-testing-purposes') return f;
       var content = parentContent(f);
+      var err = readError(f, content, false);
+      if (err) throw err;
       if (!content) return real.readFileSync.apply(real, arguments);
       var encoding = encodingOf(options);
       return encoding ? content.toString(encoding) : content;
@@ -268,42 +343,99 @@ function prelude(process, require, console, Resolver, records, entry) {
         options = null;
       }
       var content = parentContent(f);
+      var err = readError(f, content, true);
+      if (err) return later(cb, err);
       if (!content) return real.readFile(f, options, cb);
       var encoding = encodingOf(options);
       cb(null, encoding ? content.toString(encoding) : content);
     };
 
     fs.readdirSync = function(d) {
+      var err = listError(d, false);
+      if (err) throw err;
       return parentLinks(d) || real.readdirSync(d);
     };
     fs.readdir = function(d, cb) {
+      var err = listError(d, true);
+      if (err) return later(cb, err);
       var links = parentLinks(d);
       if (!links) return real.readdir(d, cb);
       cb(null, links);
     };
 
-    // Packaged paths have no links to follow, and the ones outside are taken as given.
+    // Stored paths hold no links, so a stored path's real path is the path made absolute;
+    // the disk resolves all others. A path missing below a stored folder is missing from the
+    // folder, not the folder from the disk.
+    function realpathError(f, err, passed) {
+      if (err.code !== 'ENOENT') return err;
+      for (var dir = path.resolve(f), up = path.dirname(dir); up !== dir; dir = up, up = path.dirname(up)) {
+        if (lookup(up, LINKS)) return diskError('ENOENT', 'lstat', path.resolve(f), passed);
+      }
+      return err;
+    }
+
     fs.realpathSync = function(f) {
-      return f;
+      if (has(f)) return path.resolve(f);
+      try {
+        return real.realpathSync.apply(real, arguments);
+      } catch (err) {
+        throw realpathError(f, err, false);
+      }
     };
     fs.realpath = function(f, cache, cb) {
       if (typeof cache === 'function') cb = cache;
-      cb(null, f);
+      if (typeof cb !== 'function') return real.realpath.apply(real, arguments);
+      if (has(f)) return later(cb, null, path.resolve(f));
+      real.realpath(f, typeof cache === 'function' ? null : cache, function(err, resolved) {
+        cb(err && realpathError(f, err, true), resolved);
+      });
+    };
+
+    // A file stream over stored bytes: the options, ranges, events and closing of a stream of
+    // a file on disk, without a descriptor.
+    function StoredReadStream(f, content, options) {
+      this._content = content;
+      this._offset = 0;  // where reading goes on when no range was given
+      this._opened = false;
+      ReadStream.call(this, f, options);
+    }
+    __require('util').inherits(StoredReadStream, ReadStream);
+
+    StoredReadStream.prototype.open = function() {
+      var self = this;
+      process.nextTick(function() {
+        self._opened = true;
+        self.emit('open');
+        self.read();
+      });
+    };
+
+    StoredReadStream.prototype._read = function(n) {
+      if (!this._opened) return this.once('open', function() { this._read(n); });
+      if (this.destroyed || this.closed) return;
+      var ranged = this.pos !== undefined;
+      var from = ranged ? this.pos : this._offset;
+      var to = Math.min(from + n, this._content.length, ranged ? this.end + 1 : Infinity);
+      var chunk = to > from ? this._content.slice(from, to) : null;
+      if (ranged) this.pos = to;
+      else this._offset = to;
+      // The bytes come later, as from a disk, so that destroying the stream stops them.
+      var self = this;
+      process.nextTick(function() {
+        if (!self.destroyed && !self.closed) self.push(chunk);
+      });
+    };
+
+    StoredReadStream.prototype.close = function(cb) {
+      if (cb) this.once('close', cb);
+      this.closed = true;
+      process.nextTick(this.emit.bind(this, 'close'));
     };
 
     fs.createReadStream = function(f, options) {
-      var content = parentContent(f);
+      var content = options && typeof options.fd === 'number' ? false : parentContent(f);
       if (!content) return real.createReadStream(f, options);
-      var stream = new Readable();
-      var position = 0;
-      stream.path = f;
-      stream._read = function(n) {
-        var chunk = content.slice(position, position + n);
-        position += n;
-        if (chunk.length) this.push(chunk);
-        else this.push(null);
-      };
-      return stream;
+      return new StoredReadStream(f, content, options);
     };
 
     return fs;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -633,6 +634,67 @@ TEST_F(Pellis, ForkedWorkersRunTheirOwnModules) {
     for (const std::string& a : args) printed += (printed.empty() ? "\"" : ",\"") + a + "\"";
     EXPECT_EQ(r.out, "main [" + printed + "]\n");
   }
+}
+
+// Lines of `text` by their first word(s): everything before the first " {", " [" or " \"".
+std::vector<std::pair<std::string, std::string>> NamedLines(const std::string& text) {
+  std::vector<std::pair<std::string, std::string>> lines;
+  std::regex line("(.*?) ([\\[{\"].*|true|false|undefined)\n");
+  for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
+    lines.emplace_back((*it)[1], (*it)[2]);
+  return lines;
+}
+
+// The file-system calls of packaged code on stored files, folders and modules give what the
+// same calls give from source: attributes, access, errors, listings, real paths, and file
+// streams with their ranges, events and destruction. A module stored as code alone has no
+// bytes to read.
+TEST_F(Pellis, StoredPathsAnswerAsFromSource) {
+  fs::path project = dir_ / "project";
+  fs::copy(kFixtures + "calls", project, fs::copy_options::recursive);
+  std::string blob(200000, '\0');
+  for (size_t i = 0; i < blob.size(); i++) blob[i] = static_cast<char>((i * 7 + (i >> 8)) & 255);
+  WriteText(project / "assets/blob.bin", blob);
+  ProcessResult made = Package((project / "main.js").string(), "calls",
+                               {"--config", (project / "pellis.json").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult source = RunIn(dir_ / "elsewhere", KESH_BINARY, {(project / "main.js").string()});
+  ASSERT_EQ(source.status, 0) << source.err;
+  ProcessResult packaged = Run("calls");
+  ASSERT_EQ(packaged.status, 0) << packaged.err;
+  EXPECT_EQ(packaged.err, "");
+
+  const std::map<std::string, std::string> differences = {
+      {"readFileSync module",
+       "{\"error\":\"ENOENT\",\"syscall\":\"open\",\"path\":\"./lib/mod.js\","
+       "\"message\":\"ENOENT, no such file or directory './lib/mod.js'\","
+       "\"keys\":[\"code\",\"errno\",\"path\",\"syscall\"]}"}};
+  auto from_source = NamedLines(source.out), from_package = NamedLines(packaged.out);
+  ASSERT_EQ(from_source.size(), 86u) << source.out;
+  ASSERT_EQ(from_package.size(), from_source.size()) << packaged.out;
+  for (size_t i = 0; i < from_source.size(); i++) {
+    const std::string& name = from_source[i].first;
+    EXPECT_EQ(from_package[i].first, name);
+    auto known = differences.find(name);
+    EXPECT_EQ(from_package[i].second, known == differences.end() ? from_source[i].second : known->second)
+        << name;
+  }
+
+  // The reference itself: ranges are inclusive and end at the end of the file.
+  struct {
+    const char* options;
+    const char* length;
+  } ranges[] = {{"undefined", "200000"}, {"{\"start\":0,\"end\":0}", "1"},
+                {"{\"start\":65530,\"end\":140000}", "74471"}, {"{\"start\":250000}", "0"},
+                {"{\"start\":1,\"end\":3,\"encoding\":\"hex\"}", "6,\"content\":\"070e15\""}};
+  for (const auto& r : ranges) {
+    EXPECT_NE(packaged.out.find(std::string("createReadStream ") + r.options + " {\"events\":[\"open\"," +
+                                (std::string(r.length) == "0" ? "" : "\"data\",") +
+                                "\"end\",\"close\"],\"length\":" + r.length),
+              std::string::npos) << r.options << "\n" << packaged.out;
+  }
+  EXPECT_NE(packaged.out.find("createReadStream destroyed {\"events\":[\"open\",\"data\",\"close\"],\"chunks\":1,"),
+            std::string::npos) << packaged.out;
 }
 
 // The example of the README: an HTTP server that serves its packaged page.
