@@ -229,9 +229,8 @@ function prelude(process, require, console, Resolver, records, entry) {
       result.birthtime = new Date(stat.birthtime);
       // Not among the fields, as on a status from the disk.
       Object.defineProperties(result, {
-        isFile: { value: function() { return stat.isFileValue; }, configurable: true, writable: true },
-        isDirectory: { value: function() { return stat.isDirectoryValue; }, configurable: true,
-                       writable: true }
+        isFile: { value: function() { return stat.isFileValue; }, writable: true },
+        isDirectory: { value: function() { return stat.isDirectoryValue; }, writable: true }
       });
       return result;
     }
@@ -368,10 +367,11 @@ function prelude(process, require, console, Resolver, records, entry) {
     // folder, not the folder from the disk.
     function realpathError(f, err, passed) {
       if (err.code !== 'ENOENT') return err;
-      for (var dir = path.resolve(f), up = path.dirname(dir); up !== dir; dir = up, up = path.dirname(up)) {
-        if (lookup(up, LINKS)) return diskError('ENOENT', 'lstat', path.resolve(f), passed);
+      var abs = path.resolve(f);
+      for (var dir = path.dirname(abs); ; dir = path.dirname(dir)) {
+        if (lookup(dir, LINKS)) return diskError('ENOENT', 'lstat', abs, passed);
+        if (dir === path.dirname(dir)) return err;
       }
-      return err;
     }
 
     fs.realpathSync = function(f) {
