@@ -1007,9 +1007,17 @@ function listen(self, address, port, addressType, backlog, fd, exclusive) {
     return;
   }
 
+  // close() before the master answers cancels the listen.
+  var pending = self._pendingListen = {};
   cluster._getServer(self, address, port, addressType, fd, cb);
 
   function cb(err, handle) {
+    if (self._pendingListen !== pending) {
+      if (handle) handle.close();
+      return;
+    }
+    self._pendingListen = null;
+
     // A worker asked for a fixed port and got another one: that port was taken.
     if (err === 0 && port > 0 && handle.getsockname) {
       var out = {};
