@@ -107,10 +107,21 @@ function SharedHandle(key, address, port, addressType, backlog, fd) {
   else
     rval = require('net')._createServerHandle(address, port, addressType, fd);
 
-  if (typeof rval === 'number')
+  if (typeof rval === 'number') {
     this.errno = rval;
-  else
+  } else if (port > 0 && rval.getsockname && !boundTo(rval, port)) {
+    // A TCP port in use shows only when listening, which the workers do: caught here, so
+    // that the failed handle is not kept for the next worker.
+    rval.close();
+    this.errno = process.binding('uv').UV_EADDRINUSE;
+  } else {
     this.handle = rval;
+  }
+}
+
+function boundTo(handle, port) {
+  var out = {};
+  return handle.getsockname(out) === 0 && out.port === port;
 }
 
 SharedHandle.prototype.add = function(worker, send) {
