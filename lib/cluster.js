@@ -528,8 +528,10 @@ function masterInit() {
     if (this.isConnected()) {
       this.once('disconnect', function() { proc.kill(signal); });
       this.disconnect();
-      // A worker that no longer reads its channel is killed all the same.
+      // A worker that no longer reads its channel is killed all the same: at once when the
+      // channel waits for it to take a handle, since until then it would not close.
       proc.disconnect();
+      if (proc._handleQueue) proc.kill(signal);
       return;
     }
 
