@@ -20,6 +20,9 @@ file(GLOB KESH_TEST_BINDINGS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/bindings
 kesh_executable(kesh_test src/main.cc ${KESH_TEST_BINDINGS} $<TARGET_OBJECTS:natives_runtime>
                 $<TARGET_OBJECTS:builtin_image>)
 
+# Runs a program on a pseudo-terminal, for the tests of the interactive line editor and loop.
+add_executable(pty_run ${CMAKE_SOURCE_DIR}/test/pty/pty_run.cc)
+
 # Script tests: every test/js/<area>/test-*.js is one CTest test run by build/kesh, or by the
 # test runtime when it loads a test binding (directly or through the socket-pair helper).
 file(GLOB_RECURSE KESH_JS_TESTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/test/js/test-*.js)
@@ -35,7 +38,7 @@ foreach(test_file ${KESH_JS_TESTS})
   endif()
   add_test(NAME ${test_name} COMMAND $<TARGET_FILE:${runtime}> ${test_file} WORKING_DIRECTORY ${test_dir})
   set_tests_properties(${test_name} PROPERTIES TIMEOUT 60
-                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS}")
+                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS};KESH_TEST_PTY=$<TARGET_FILE:pty_run>")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 
