@@ -26,6 +26,7 @@
     startup.processFatal();
 
     startup.globalVariables();
+    startup.errorCallSites();
     startup.globalTimeouts();
     startup.globalConsole();
 
@@ -131,6 +132,55 @@
     global.Buffer = NativeModule.require('buffer').Buffer;
     process.domain = null;
     process._exiting = false;
+  };
+
+  // With Error.prepareStackTrace set, captureStackTrace hands it the frames as call-site
+  // objects; libraries find their callers' files that way.
+  startup.errorCallSites = function() {
+    var capture = Error.captureStackTrace;
+    var frameRe = /^    at (?:(.*) \((.*):(\d+):(\d+)\)|(.*):(\d+):(\d+))$/;
+
+    Error.captureStackTrace = function captureStackTrace(target, fn) {
+      capture(target, typeof fn === 'function' ? fn : captureStackTrace);
+      var prepare = Error.prepareStackTrace;
+      if (typeof prepare !== 'function')
+        return;
+      var sites = [];
+      var lines = String(target.stack).split('\n');
+      for (var i = 0; i < lines.length; i++) {
+        var m = frameRe.exec(lines[i]);
+        if (m)
+          sites.push(m[2] !== undefined ? new CallSite(m[1], m[2], m[3], m[4]) :
+                                          new CallSite(null, m[5], m[6], m[7]));
+      }
+      Object.defineProperty(target, 'stack', {
+        value: prepare(target, sites), writable: true, configurable: true
+      });
+    };
+
+    function CallSite(name, file, line, column) {
+      this._name = name;
+      this._file = file;
+      this._line = +line;
+      this._column = +column;
+    }
+    CallSite.prototype.getFunctionName = function() { return this._name; };
+    CallSite.prototype.getFileName = function() { return this._file; };
+    CallSite.prototype.getLineNumber = function() { return this._line; };
+    CallSite.prototype.getColumnNumber = function() { return this._column; };
+    CallSite.prototype.getMethodName = function() { return null; };
+    CallSite.prototype.getTypeName = function() { return null; };
+    CallSite.prototype.getThis = function() { return undefined; };
+    CallSite.prototype.getFunction = function() { return undefined; };
+    CallSite.prototype.getEvalOrigin = function() { return undefined; };
+    CallSite.prototype.isNative = function() { return false; };
+    CallSite.prototype.isEval = function() { return false; };
+    CallSite.prototype.isConstructor = function() { return false; };
+    CallSite.prototype.isToplevel = function() { return this._name === null; };
+    CallSite.prototype.toString = function() {
+      var where = this._file + ':' + this._line + ':' + this._column;
+      return this._name === null ? where : this._name + ' (' + where + ')';
+    };
   };
 
   // Each timer global loads the timers module on its first call.
