@@ -18,6 +18,13 @@ for (var v = 0; v < keys.length; v++) {
   if (!Duplex.prototype[method])
     Duplex.prototype[method] = Writable.prototype[method];
 }
+Object.keys(Writable.stateGetters).forEach(function(name) {
+  Object.defineProperty(Duplex.prototype, name, {
+    configurable: true,
+    enumerable: false,
+    get: Writable.stateGetters[name]
+  });
+});
 
 function Duplex(options) {
   if (!(this instanceof Duplex))

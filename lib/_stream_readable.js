@@ -11,9 +11,11 @@ Readable.ReadableState = ReadableState;
 var EE = require('events');
 var Stream = require('_stream_legacy');
 var util = require('util');
+var destroyImpl = require('_stream_destroy');
 var debug = util.debuglog('stream');
 var StringDecoder;
 var Duplex;
+var finished;
 
 util.inherits(Readable, Stream);
 
@@ -71,6 +73,10 @@ function ReadableState(options, stream) {
     this.decoder = newStringDecoder(options.encoding);
     this.encoding = options.encoding;
   }
+
+  // Off unless asked for: destroy after 'end', and 'close' after a destroy.
+  if (options.autoDestroy) this.autoDestroy = true;
+  if (options.emitClose) this.emitClose = true;
 }
 // What most streams keep as it starts: a state that never changes it costs nothing to make.
 ReadableState.prototype.objectMode = false;
@@ -82,6 +88,9 @@ ReadableState.prototype.defaultEncoding = 'utf8';
 ReadableState.prototype.awaitDrain = 0;
 ReadableState.prototype.decoder = null;
 ReadableState.prototype.encoding = null;
+ReadableState.prototype.autoDestroy = false;
+ReadableState.prototype.emitClose = false;
+ReadableState.prototype.destroyed = false;
 
 function Readable(options) {
   if (!(this instanceof Readable))
@@ -91,8 +100,35 @@ function Readable(options) {
 
   this.readable = true;
 
+  if (options) {
+    if (typeof options.read === 'function')
+      this._read = options.read;
+    if (typeof options.destroy === 'function')
+      this._destroy = options.destroy;
+  }
+
   Stream.call(this);
 }
+
+Readable.prototype.destroyed = false;
+Readable.prototype.destroy = destroyImpl.destroy;
+Readable.prototype._destroy = destroyImpl._destroy;
+
+function stateGetter(name, get) {
+  Object.defineProperty(Readable.prototype, name, {
+    configurable: true,
+    enumerable: false,
+    get: get
+  });
+}
+stateGetter('readableEnded', function() { return this._readableState.endEmitted; });
+stateGetter('readableLength', function() { return this._readableState.length; });
+stateGetter('readableFlowing', function() { return this._readableState.flowing; });
+stateGetter('readableHighWaterMark', function() {
+  return this._readableState.highWaterMark;
+});
+stateGetter('readableObjectMode', function() { return this._readableState.objectMode; });
+stateGetter('readableEncoding', function() { return this._readableState.encoding; });
 
 // Queues data from the implementation; null marks the end. A string is queued as a buffer
 // unless it is already in the decoder's encoding.
@@ -117,6 +153,8 @@ Readable.prototype.unshift = function(chunk) {
 };
 
 function readableAddChunk(stream, state, chunk, encoding, addToFront) {
+  if (state.destroyed)
+    return false;
   var er = chunkInvalid(state, chunk);
   if (er) {
     stream.emit('error', er);
@@ -798,11 +836,124 @@ function endReadable(stream) {
     state.endScheduled = true;
     process.nextTick(function() {
       state.endScheduled = false;
-      if (!state.endEmitted && state.length === 0) {
+      if (!state.endEmitted && state.length === 0 && !state.destroyed) {
         state.endEmitted = true;
         stream.readable = false;
         stream.emit('end');
+        if (state.autoDestroy) {
+          var ws = stream._writableState;
+          if (!ws || (ws.autoDestroy && ws.finished))
+            stream.destroy();
+        }
       }
     });
   }
 }
+
+
+// for await (const chunk of readable): the chunks as read() gives them. Leaving the loop
+// early, or an error, destroys the stream.
+Readable.prototype[Symbol.asyncIterator] = function() {
+  return readableIterator(this);
+};
+
+async function* readableIterator(stream) {
+  if (!finished)
+    finished = require('_stream_finished');
+  var wake = null;
+  var error = null;
+  var done = false;
+  function next() {
+    if (wake) {
+      var resolve = wake;
+      wake = null;
+      resolve();
+    }
+  }
+  stream.on('readable', next);
+  var stopWatching = finished(stream, { writable: false }, function(err) {
+    error = err || null;
+    done = true;
+    next();
+  });
+
+  var completed = false;
+  try {
+    for (;;) {
+      var chunk = stream.destroyed ? null : stream.read();
+      if (chunk !== null) {
+        yield chunk;
+      } else if (error) {
+        throw error;
+      } else if (done) {
+        completed = true;
+        return;
+      } else {
+        await new Promise(function(resolve) { wake = resolve; });
+      }
+    }
+  } finally {
+    stream.removeListener('readable', next);
+    stopWatching();
+    if (!completed && typeof stream.destroy === 'function')
+      stream.destroy();
+  }
+}
+
+// A readable of the values of an iterable (sync or async); object mode unless told otherwise.
+Readable.from = function(iterable, options) {
+  // A string or buffer is one chunk, not a sequence of characters or bytes.
+  if (typeof iterable === 'string' || util.isBuffer(iterable))
+    iterable = [iterable];
+  var iterator;
+  if (iterable && typeof iterable[Symbol.asyncIterator] === 'function')
+    iterator = iterable[Symbol.asyncIterator]();
+  else if (iterable && typeof iterable[Symbol.iterator] === 'function')
+    iterator = iterable[Symbol.iterator]();
+  else
+    throw new TypeError('The "iterable" argument must be an iterable');
+
+  var opts = { objectMode: true };
+  if (options) {
+    for (var key in options)
+      opts[key] = options[key];
+  }
+  var readable = new Readable(opts);
+  var pulling = false;
+
+  readable._read = function() {
+    if (!pulling) {
+      pulling = true;
+      pull();
+    }
+  };
+
+  readable._destroy = function(err, cb) {
+    var close = typeof iterator.return === 'function' ? iterator.return() : undefined;
+    Promise.resolve(close).then(function() { cb(err); }, function(er) { cb(err || er); });
+  };
+
+  async function pull() {
+    try {
+      for (;;) {
+        var step = await iterator.next();
+        if (readable.destroyed)
+          return;
+        if (step.done) {
+          readable.push(null);
+          return;
+        }
+        var value = await step.value;
+        if (value === null)
+          throw new TypeError('May not write null values to stream');
+        if (!readable.push(value))
+          break;
+      }
+      pulling = false;
+    } catch (err) {
+      readable.destroy(err);
+    }
+  }
+
+  return readable;
+};

@@ -59,6 +59,13 @@ function Transform(options) {
 
   this._transformState = new TransformState(options, this);
 
+  if (options) {
+    if (typeof options.transform === 'function')
+      this._transform = options.transform;
+    if (typeof options.flush === 'function')
+      this._flush = options.flush;
+  }
+
   var stream = this;
 
   // Output is always wanted until the readable side is full.

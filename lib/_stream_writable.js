@@ -11,6 +11,7 @@ Writable.WritableState = WritableState;
 
 var util = require('util');
 var Stream = require('_stream_legacy');
+var destroyImpl = require('_stream_destroy');
 var Duplex;
 
 util.inherits(Writable, Stream);
@@ -87,7 +88,15 @@ function WritableState(options, stream) {
 
   this.prefinished = false;
 
+  // _final was called; 'prefinish' waits for its callback.
+  this.finalCalled = false;
+
   this.errorEmitted = false;
+
+  // Off unless asked for: destroy after 'finish', and 'close' after a destroy.
+  this.autoDestroy = !!options.autoDestroy;
+  this.emitClose = !!options.emitClose;
+  this.destroyed = false;
 }
 
 WritableState.prototype.getBuffer = function writableStateGetBuffer() {
@@ -118,8 +127,41 @@ function Writable(options) {
 
   this.writable = true;
 
+  if (options) {
+    if (typeof options.write === 'function')
+      this._write = options.write;
+    if (typeof options.writev === 'function')
+      this._writev = options.writev;
+    if (typeof options.final === 'function')
+      this._final = options.final;
+    if (typeof options.destroy === 'function')
+      this._destroy = options.destroy;
+  }
+
   Stream.call(this);
 }
+
+Writable.prototype.destroyed = false;
+Writable.prototype.destroy = destroyImpl.destroy;
+Writable.prototype._destroy = destroyImpl._destroy;
+
+// Read-only views of the state; Duplex copies them.
+Writable.stateGetters = {
+  writableEnded: function() { return this._writableState.ending; },
+  writableFinished: function() { return this._writableState.finished; },
+  writableLength: function() { return this._writableState.length; },
+  writableHighWaterMark: function() { return this._writableState.highWaterMark; },
+  writableObjectMode: function() { return this._writableState.objectMode; },
+  writableCorked: function() { return this._writableState.corked; },
+  writableNeedDrain: function() { return this._writableState.needDrain; }
+};
+Object.keys(Writable.stateGetters).forEach(function(name) {
+  Object.defineProperty(Writable.prototype, name, {
+    configurable: true,
+    enumerable: false,
+    get: Writable.stateGetters[name]
+  });
+});
 
 Writable.prototype.pipe = function() {
   this.emit('error', new Error('Cannot pipe. Not readable.'));
@@ -165,6 +207,8 @@ Writable.prototype.write = function(chunk, encoding, cb) {
 
   if (state.ended)
     writeAfterEnd(this, state, cb);
+  else if (state.destroyed)
+    process.nextTick(cb, destroyImpl.streamDestroyedError('write'));
   else if (validChunk(this, state, chunk, cb)) {
     state.pendingcb++;
     ret = writeOrBuffer(this, state, chunk, encoding, cb);
@@ -263,6 +307,8 @@ function onwriteError(stream, state, sync, er, cb) {
 
   stream._writableState.errorEmitted = true;
   stream.emit('error', er);
+  if (state.autoDestroy)
+    stream.destroy();
 }
 
 function onwriteStateUpdate(state) {
@@ -400,28 +446,55 @@ Writable.prototype.end = function(chunk, encoding, cb) {
 
 function needFinish(stream, state) {
   return (state.ending &&
+          !state.destroyed &&
           state.length === 0 &&
           state.bufferedRequest === null &&
           !state.finished &&
           !state.writing);
 }
 
+// With _final, 'prefinish' (and so 'finish') waits until its callback ran.
 function prefinish(stream, state) {
-  if (!state.prefinished) {
+  if (state.prefinished || state.finalCalled)
+    return;
+  if (typeof stream._final === 'function') {
+    state.finalCalled = true;
+    state.pendingcb++;
+    process.nextTick(callFinal, stream, state);
+  } else {
     state.prefinished = true;
     stream.emit('prefinish');
   }
 }
 
+function callFinal(stream, state) {
+  stream._final(function(er) {
+    state.pendingcb--;
+    if (er) {
+      state.errorEmitted = true;
+      stream.emit('error', er);
+      if (state.autoDestroy)
+        stream.destroy();
+      return;
+    }
+    state.prefinished = true;
+    stream.emit('prefinish');
+    finishMaybe(stream, state);
+  });
+}
+
 function finishMaybe(stream, state) {
   var need = needFinish(stream, state);
   if (need) {
+    prefinish(stream, state);
     if (state.pendingcb === 0) {
-      prefinish(stream, state);
       state.finished = true;
       stream.emit('finish');
-    } else {
-      prefinish(stream, state);
+      if (state.autoDestroy) {
+        var rs = stream._readableState;
+        if (!rs || (rs.autoDestroy && (rs.endEmitted || stream.readable === false)))
+          stream.destroy();
+      }
     }
   }
   return need;
