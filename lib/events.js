@@ -296,3 +296,100 @@ EventEmitter.listenerCount = function(emitter, type) {
     return 1;
   return list.length;
 };
+
+// Newer forms of the methods above.
+EventEmitter.prototype.off = EventEmitter.prototype.removeListener;
+
+EventEmitter.prototype.listenerCount = function listenerCount(type) {
+  return EventEmitter.listenerCount(this, type);
+};
+
+EventEmitter.prototype.eventNames = function eventNames() {
+  return this._events ? Reflect.ownKeys(this._events) : [];
+};
+
+EventEmitter.prototype.getMaxListeners = function getMaxListeners() {
+  return this._maxListeners !== undefined ? this._maxListeners :
+                                            EventEmitter.defaultMaxListeners;
+};
+
+// The listeners as registered: a once listener appears as its wrapper, whose `listener` is
+// the function given.
+EventEmitter.prototype.rawListeners = function rawListeners(type) {
+  var list = this._events && this._events[type];
+  if (!list)
+    return [];
+  return typeof list === 'function' ? [list] : list.slice();
+};
+
+EventEmitter.prototype.prependListener = function prependListener(type, listener) {
+  this.addListener(type, listener);
+  var list = this._events[type];
+  // addListener appended it, or stored it alone.
+  if (typeof list !== 'function') {
+    list.pop();
+    list.unshift(listener);
+  }
+  return this;
+};
+
+function onceWrapper(emitter, type, listener) {
+  var fired = false;
+  function g() {
+    emitter.removeListener(type, g);
+    if (!fired) {
+      fired = true;
+      listener.apply(this, arguments);
+    }
+  }
+  g.listener = listener;
+  return g;
+}
+
+EventEmitter.prototype.prependOnceListener = function prependOnceListener(type, listener) {
+  if (typeof listener !== 'function')
+    throw new TypeError('listener must be a function');
+  return this.prependListener(type, onceWrapper(this, type, listener));
+};
+
+function abortError(signal) {
+  var er = new Error('The operation was aborted');
+  er.name = 'AbortError';
+  er.code = 'ABORT_ERR';
+  er.cause = signal.reason;
+  return er;
+}
+
+// once (emitter, name, [{signal}]): a promise of the arguments of the next such event; an
+// 'error' event first rejects it, and so does an abort of the signal.
+EventEmitter.once = function once(emitter, name, options) {
+  var signal = options && options.signal;
+  if (signal && signal.aborted)
+    return Promise.reject(abortError(signal));
+  return new Promise(function(resolve, reject) {
+    function onevent() {
+      cleanup();
+      resolve(Array.prototype.slice.call(arguments));
+    }
+    function onerror(err) {
+      cleanup();
+      reject(err);
+    }
+    function onabort() {
+      cleanup();
+      reject(abortError(signal));
+    }
+    function cleanup() {
+      emitter.removeListener(name, onevent);
+      if (name !== 'error')
+        emitter.removeListener('error', onerror);
+      if (signal)
+        signal.removeEventListener('abort', onabort);
+    }
+    emitter.on(name, onevent);
+    if (name !== 'error')
+      emitter.on('error', onerror);
+    if (signal)
+      signal.addEventListener('abort', onabort, { once: true });
+  });
+};

@@ -97,6 +97,32 @@ function wholeFileOptions(options, defaults) {
   return options;
 }
 
+// The options object of the calls that take one before the callback; a string is the
+// encoding. Anything else cannot be used, and throws rather than losing the callback.
+function callOptions(options) {
+  if (options === undefined || options === null || util.isFunction(options))
+    return {};
+  if (util.isString(options))
+    return { encoding: options };
+  if (!util.isObject(options))
+    throw new TypeError('The "options" argument must be an object or a string');
+  return options;
+}
+
+// (path, [options], callback) → the callback, checked when options were given.
+function callbackAfterOptions(options, callback) {
+  if (util.isFunction(options))
+    return makeCallback(options);
+  if (options !== undefined && options !== null && !util.isFunction(callback) &&
+      callback !== undefined)
+    throw new TypeError('The "callback" argument must be a function');
+  return makeCallback(callback);
+}
+
+function isOptionsObject(value) {
+  return value !== null && typeof value === 'object';
+}
+
 // Built by the binding for every stat result; times arrive in milliseconds.
 // The file-system binding passes these arguments in this order (its StatsArg).
 fs.Stats = function(dev, mode, nlink, uid, gid, rdev, blksize, ino, size, blocks,
@@ -118,6 +144,18 @@ fs.Stats = function(dev, mode, nlink, uid, gid, rdev, blksize, ino, size, blocks
 };
 
 binding.FSInitialize(fs.Stats);
+
+['atime', 'mtime', 'ctime', 'birthtime'].forEach(function(name) {
+  Object.defineProperty(fs.Stats.prototype, name + 'Ms', {
+    configurable: true,
+    get: function() { return this[name].getTime(); }
+  });
+});
+
+function checkStatOptions(options) {
+  if (isOptionsObject(options) && options.bigint)
+    throw new TypeError('Statistics as BigInts are not supported');
+}
 
 fs.Stats.prototype._checkModeProperty = function(property) {
   return ((this.mode & constants.S_IFMT) === property);
@@ -150,6 +188,13 @@ fs.Stats.prototype.isFIFO = function() {
 fs.Stats.prototype.isSocket = function() {
   return this._checkModeProperty(constants.S_IFSOCK);
 };
+
+// The constants binding's numbers and those of copyFile.
+fs.constants = Object.assign(Object.create(null), constants, {
+  COPYFILE_EXCL: 1,
+  COPYFILE_FICLONE: 2,
+  COPYFILE_FICLONE_FORCE: 4
+});
 
 Object.defineProperties(fs, {
   F_OK: {enumerable: true, value: constants.F_OK || 0},
@@ -438,6 +483,8 @@ function modeNum(m, def) {
 
 fs.open = function(path, flags, mode, callback) {
   callback = makeCallback(arguments[arguments.length - 1]);
+  if (util.isFunction(flags))
+    flags = 'r';
   mode = modeNum(mode, 438 /*=0666*/);
 
   if (!nullCheck(path, callback)) return;
@@ -449,12 +496,22 @@ fs.open = function(path, flags, mode, callback) {
 };
 
 fs.openSync = function(path, flags, mode) {
+  if (flags === undefined)
+    flags = 'r';
   mode = modeNum(mode, 438 /*=0666*/);
   nullCheck(path);
   return binding.open(makeLong(path), stringToFlags(flags), mode);
 };
 
 fs.read = function(fd, buffer, offset, length, position, callback) {
+  var options = readOptions(buffer, offset);
+  if (options) {
+    callback = arguments[arguments.length - 1];
+    buffer = options.buffer;
+    offset = options.offset;
+    length = options.length;
+    position = options.position;
+  }
   if (!util.isBuffer(buffer)) {
     // the older form: (fd, length, position, encoding, callback)
     var cb = maybeCallback(arguments[4]),
@@ -485,7 +542,36 @@ fs.read = function(fd, buffer, offset, length, position, callback) {
   binding.read(fd, buffer, offset, length, position, req);
 };
 
+// The newer forms (fd, [options], callback) and (fd, buffer, options, callback); null for
+// the positional ones.
+function readOptions(buffer, offset) {
+  var options;
+  if (util.isBuffer(buffer)) {
+    if (!isOptionsObject(offset))
+      return null;
+    options = offset;
+    options.buffer = buffer;
+  } else if (util.isFunction(buffer)) {
+    options = {};
+  } else if (isOptionsObject(buffer)) {
+    options = buffer;
+  } else {
+    return null;
+  }
+  var target = options.buffer || new Buffer(16384);
+  var start = options.offset || 0;
+  return {
+    buffer: target,
+    offset: start,
+    length: options.length !== undefined ? options.length : target.length - start,
+    position: options.position !== undefined ? options.position : null
+  };
+}
+
 fs.readSync = function(fd, buffer, offset, length, position) {
+  var options = readOptions(buffer, offset);
+  if (options)
+    return binding.read(fd, options.buffer, options.offset, options.length, options.position);
   var legacy = false;
   if (!util.isBuffer(buffer)) {
     // the older form: (fd, length, position, encoding)
@@ -516,6 +602,17 @@ fs.write = function(fd, buffer, offset, length, position, callback) {
   var req = new FSReqWrap();
 
   if (util.isBuffer(buffer)) {
+    // Offset and length may be left out as well: the whole buffer.
+    if (util.isFunction(offset)) {
+      callback = offset;
+      offset = 0;
+      length = buffer.length;
+      position = null;
+    } else if (util.isFunction(length)) {
+      callback = length;
+      length = buffer.length - offset;
+      position = null;
+    }
     // no position: write at the current one
     if (util.isFunction(position)) {
       callback = position;
@@ -558,6 +655,10 @@ fs.write = function(fd, buffer, offset, length, position, callback) {
 // (fd, buffer, offset, length[, position]) or (fd, string[, position[, encoding]])
 fs.writeSync = function(fd, buffer, offset, length, position) {
   if (util.isBuffer(buffer)) {
+    if (util.isUndefined(offset))
+      offset = 0;
+    if (util.isUndefined(length))
+      length = buffer.length - offset;
     if (util.isUndefined(position))
       position = null;
     return binding.writeBuffer(fd, buffer, offset, length, position);
@@ -645,7 +746,12 @@ fs.ftruncateSync = function(fd, len) {
   return binding.ftruncate(fd, len);
 };
 
-fs.rmdir = function(path, callback) {
+fs.rmdir = function(path, options, callback) {
+  if (util.isFunction(options)) {
+    callback = options;
+  } else if (isOptionsObject(options) && options.recursive) {
+    return fs.rm(path, { recursive: true }, callback);
+  }
   callback = maybeCallback(callback);
   if (!nullCheck(path, callback)) return;
   var req = new FSReqWrap();
@@ -653,7 +759,9 @@ fs.rmdir = function(path, callback) {
   binding.rmdir(makeLong(path), req);
 };
 
-fs.rmdirSync = function(path) {
+fs.rmdirSync = function(path, options) {
+  if (isOptionsObject(options) && options.recursive)
+    return fs.rmSync(path, { recursive: true });
   nullCheck(path);
   return binding.rmdir(makeLong(path));
 };
@@ -678,71 +786,221 @@ fs.fsyncSync = function(fd) {
   return binding.fsync(fd);
 };
 
+// mkdir (path, [mode or {recursive, mode}], callback); recursively it calls back with the
+// first directory it made, or undefined when they all existed.
 fs.mkdir = function(path, mode, callback) {
-  if (util.isFunction(mode)) callback = mode;
+  if (util.isFunction(mode)) {
+    callback = mode;
+    mode = undefined;
+  }
+  var recursive = false;
+  if (isOptionsObject(mode)) {
+    recursive = !!mode.recursive;
+    mode = mode.mode;
+  }
   callback = makeCallback(callback);
   if (!nullCheck(path, callback)) return;
+  mode = modeNum(mode, 511 /*=0777*/);
+  if (recursive)
+    return mkdirRecursive(pathModule.resolve(path), mode, callback);
   var req = new FSReqWrap();
   req.oncomplete = callback;
-  binding.mkdir(makeLong(path), modeNum(mode, 511 /*=0777*/), req);
+  binding.mkdir(makeLong(path), mode, req);
 };
+
+function mkdirRecursive(path, mode, callback) {
+  var req = new FSReqWrap();
+  req.oncomplete = function(err) {
+    if (!err)
+      return callback(null, path);
+    if (err.code === 'EEXIST')
+      return existingDirectory(path, err, callback);
+    var parent = pathModule.dirname(path);
+    if (err.code !== 'ENOENT' || parent === path)
+      return callback(err);
+    mkdirRecursive(parent, mode, function(err, first) {
+      if (err)
+        return callback(err);
+      var again = new FSReqWrap();
+      again.oncomplete = function(err) {
+        if (!err)
+          return callback(null, first);
+        if (err.code === 'EEXIST')
+          return existingDirectory(path, err, function(err) { callback(err, first); });
+        callback(err);
+      };
+      binding.mkdir(path, mode, again);
+    });
+  };
+  binding.mkdir(path, mode, req);
+}
+
+// A path that already exists is fine when it is a directory.
+function existingDirectory(path, existsError, callback) {
+  var req = new FSReqWrap();
+  req.oncomplete = function(err, stats) {
+    callback(!err && stats.isDirectory() ? null : existsError);
+  };
+  binding.stat(path, req);
+}
 
 fs.mkdirSync = function(path, mode) {
+  var recursive = false;
+  if (isOptionsObject(mode)) {
+    recursive = !!mode.recursive;
+    mode = mode.mode;
+  }
   nullCheck(path);
-  return binding.mkdir(makeLong(path), modeNum(mode, 511 /*=0777*/));
+  mode = modeNum(mode, 511 /*=0777*/);
+  if (recursive)
+    return mkdirRecursiveSync(pathModule.resolve(path), mode);
+  return binding.mkdir(makeLong(path), mode);
 };
 
-fs.readdir = function(path, callback) {
-  callback = makeCallback(callback);
+function mkdirRecursiveSync(path, mode) {
+  try {
+    binding.mkdir(path, mode);
+    return path;
+  } catch (err) {
+    if (err.code === 'EEXIST') {
+      if (!fs.statSync(path).isDirectory())
+        throw err;
+      return undefined;
+    }
+    var parent = pathModule.dirname(path);
+    if (err.code !== 'ENOENT' || parent === path)
+      throw err;
+  }
+  var first = mkdirRecursiveSync(parent, mode);
+  try {
+    binding.mkdir(path, mode);
+  } catch (err) {
+    if (err.code !== 'EEXIST' || !fs.statSync(path).isDirectory())
+      throw err;
+  }
+  return first;
+}
+
+// readdir (path, [options], callback): names, as buffers with the encoding 'buffer', or
+// Dirent entries with withFileTypes.
+fs.readdir = function(path, options, callback) {
+  callback = callbackAfterOptions(options, callback);
+  options = callOptions(options);
   if (!nullCheck(path, callback)) return;
   var req = new FSReqWrap();
-  req.oncomplete = callback;
+  req.oncomplete = function(err, names) {
+    if (err)
+      return callback(err);
+    if (!options.withFileTypes)
+      return callback(null, encodeNames(names, options.encoding));
+    direntsOf(path, names, options.encoding, callback);
+  };
   binding.readdir(makeLong(path), req);
 };
 
-fs.readdirSync = function(path) {
+fs.readdirSync = function(path, options) {
+  options = callOptions(options);
   nullCheck(path);
-  return binding.readdir(makeLong(path));
+  var names = binding.readdir(makeLong(path));
+  if (!options.withFileTypes)
+    return encodeNames(names, options.encoding);
+  return names.map(function(name) {
+    var stats = binding.lstat(makeLong(pathModule.join(path, name)));
+    return new Dirent(encodeName(name, options.encoding), stats.mode);
+  });
 };
 
-fs.fstat = function(fd, callback) {
+function encodeName(name, encoding) {
+  return encoding === 'buffer' ? new Buffer(name) : name;
+}
+
+function encodeNames(names, encoding) {
+  return encoding === 'buffer' ? names.map(function(n) { return new Buffer(n); }) : names;
+}
+
+// One lstat per name, all at once; the entries keep the order of the names.
+function direntsOf(dir, names, encoding, callback) {
+  var entries = new Array(names.length);
+  var pending = names.length;
+  var failed = false;
+  if (pending === 0)
+    return callback(null, entries);
+  names.forEach(function(name, i) {
+    var req = new FSReqWrap();
+    req.oncomplete = function(err, stats) {
+      if (failed)
+        return;
+      if (err) {
+        failed = true;
+        return callback(err);
+      }
+      entries[i] = new Dirent(encodeName(name, encoding), stats.mode);
+      if (--pending === 0)
+        callback(null, entries);
+    };
+    binding.lstat(makeLong(pathModule.join(dir, name)), req);
+  });
+}
+
+// A directory entry: its name and the kind of file it is.
+function Dirent(name, mode) {
+  this.name = name;
+  this._mode = mode;
+}
+fs.Dirent = Dirent;
+Dirent.prototype._checkModeProperty = function(property) {
+  return (this._mode & constants.S_IFMT) === property;
+};
+['isDirectory', 'isFile', 'isBlockDevice', 'isCharacterDevice', 'isSymbolicLink', 'isFIFO',
+ 'isSocket'].forEach(function(name) {
+  Dirent.prototype[name] = fs.Stats.prototype[name];
+});
+
+fs.fstat = function(fd, options, callback) {
+  callback = callbackAfterOptions(options, callback);
+  checkStatOptions(options);
   var req = new FSReqWrap();
-  req.oncomplete = makeCallback(callback);
+  req.oncomplete = callback;
   binding.fstat(fd, req);
 };
 
-fs.lstat = function(path, callback) {
-  callback = makeCallback(callback);
+fs.lstat = function(path, options, callback) {
+  callback = callbackAfterOptions(options, callback);
+  checkStatOptions(options);
   if (!nullCheck(path, callback)) return;
   var req = new FSReqWrap();
   req.oncomplete = callback;
   binding.lstat(makeLong(path), req);
 };
 
-fs.stat = function(path, callback) {
-  callback = makeCallback(callback);
+fs.stat = function(path, options, callback) {
+  callback = callbackAfterOptions(options, callback);
+  checkStatOptions(options);
   if (!nullCheck(path, callback)) return;
   var req = new FSReqWrap();
   req.oncomplete = callback;
   binding.stat(makeLong(path), req);
 };
 
-fs.fstatSync = function(fd) {
+fs.fstatSync = function(fd, options) {
+  checkStatOptions(options);
   return binding.fstat(fd);
 };
 
-fs.lstatSync = function(path) {
+fs.lstatSync = function(path, options) {
+  checkStatOptions(options);
   nullCheck(path);
   return binding.lstat(makeLong(path));
 };
 
-fs.statSync = function(path) {
+fs.statSync = function(path, options) {
+  checkStatOptions(options);
   nullCheck(path);
   return binding.stat(makeLong(path));
 };
 
-fs.readlink = function(path, callback) {
-  callback = makeCallback(callback);
+fs.readlink = function(path, options, callback) {
+  callback = callbackAfterOptions(options, callback);
   if (!nullCheck(path, callback)) return;
   var req = new FSReqWrap();
   req.oncomplete = callback;
@@ -1150,7 +1408,13 @@ var nextPartRe = /(.*?)(?:[\/]+|$)/g;
 // The root prefix of an absolute path.
 var splitRootRe = /^[\/]*/;
 
+// An options object ({encoding}) or encoding name in the place of the cache is no cache.
+function realpathCache(cache) {
+  return isOptionsObject(cache) && !hasOwnProperty.call(cache, 'encoding') ? cache : null;
+}
+
 fs.realpathSync = function realpathSync(p, cache) {
+  cache = realpathCache(cache);
   p = pathModule.resolve(p);
 
   if (cache && hasOwnProperty.call(cache, p)) {
@@ -1230,6 +1494,7 @@ fs.realpath = function realpath(p, cache, cb) {
     cb = maybeCallback(cache);
     cache = null;
   }
+  cache = realpathCache(cache);
 
   p = pathModule.resolve(p);
 
@@ -1652,3 +1917,254 @@ SyncWriteStream.prototype.destroy = function() {
 };
 
 SyncWriteStream.prototype.destroySoon = SyncWriteStream.prototype.destroy;
+
+
+// The resolution is the same walk.
+fs.realpath.native = fs.realpath;
+fs.realpathSync.native = fs.realpathSync;
+
+
+// copyFile (src, dest, [mode], callback): the bytes and the permission bits; with
+// COPYFILE_EXCL an existing destination is an error.
+var kCopyChunk = 64 * 1024;
+
+function copyFlags(mode) {
+  mode = mode | 0;
+  if (mode & fs.constants.COPYFILE_FICLONE_FORCE) {
+    var er = new Error('ENOSYS: copy-on-write clones are not supported');
+    er.code = 'ENOSYS';
+    er.errno = 'ENOSYS';
+    er.syscall = 'copyfile';
+    throw er;
+  }
+  return mode & fs.constants.COPYFILE_EXCL ? 'wx' : 'w';
+}
+
+fs.copyFile = function(src, dest, mode, callback) {
+  if (util.isFunction(mode)) {
+    callback = mode;
+    mode = 0;
+  }
+  if (!util.isFunction(callback))
+    throw new TypeError('The "callback" argument must be a function');
+  var flags = copyFlags(mode);
+  if (!nullCheck(src, callback) || !nullCheck(dest, callback)) return;
+
+  fs.open(src, 'r', function(err, from) {
+    if (err) return callback(err);
+    fs.fstat(from, function(err, stats) {
+      if (err) return closeThen(from, null, err);
+      fs.open(dest, flags, stats.mode & 511, function(err, to) {
+        if (err) return closeThen(from, null, err);
+        var buffer = new Buffer(Math.min(kCopyChunk, stats.size || kCopyChunk));
+        copyChunk(from, to, buffer, stats.mode & 511);
+      });
+    });
+  });
+
+  function copyChunk(from, to, buffer, perm) {
+    fs.read(from, buffer, 0, buffer.length, null, function(err, n) {
+      if (err) return closeThen(from, to, err);
+      if (n === 0) {
+        return fs.fchmod(to, perm, function(err) {
+          closeThen(from, to, err);
+        });
+      }
+      writeRange(to, buffer, 0, n, function(err) {
+        if (err) return closeThen(from, to, err);
+        copyChunk(from, to, buffer, perm);
+      });
+    });
+  }
+
+  function writeRange(to, buffer, start, end, cb) {
+    fs.write(to, buffer, start, end - start, null, function(err, written) {
+      if (err) return cb(err);
+      if (start + written < end)
+        return writeRange(to, buffer, start + written, end, cb);
+      cb(null);
+    });
+  }
+
+  // Both descriptors closed; the first error wins.
+  function closeThen(from, to, err) {
+    fs.close(from, function(er1) {
+      if (to === null)
+        return callback(err || er1 || null);
+      fs.close(to, function(er2) {
+        callback(err || er1 || er2 || null);
+      });
+    });
+  }
+};
+
+fs.copyFileSync = function(src, dest, mode) {
+  var flags = copyFlags(mode);
+  var from = fs.openSync(src, 'r');
+  try {
+    var stats = fs.fstatSync(from);
+    var to = fs.openSync(dest, flags, stats.mode & 511);
+    try {
+      var buffer = new Buffer(Math.min(kCopyChunk, stats.size || kCopyChunk));
+      var n;
+      while ((n = fs.readSync(from, buffer, 0, buffer.length, null)) > 0) {
+        for (var off = 0; off < n;)
+          off += fs.writeSync(to, buffer, off, n - off, null);
+      }
+      fs.fchmodSync(to, stats.mode & 511);
+    } finally {
+      fs.closeSync(to);
+    }
+  } finally {
+    fs.closeSync(from);
+  }
+};
+
+
+// rm (path, [{recursive, force}], callback): files, and with recursive whole trees; with
+// force a missing path is no error.
+function rmOptions(options) {
+  options = callOptions(options);
+  return { recursive: !!options.recursive, force: !!options.force };
+}
+
+function isDirectoryError(path) {
+  var er = new Error('Path is a directory: rm returned EISDIR (is a directory) ' + path);
+  er.code = 'ERR_FS_EISDIR';
+  er.errno = 'EISDIR';
+  er.syscall = 'rm';
+  er.path = path;
+  return er;
+}
+
+fs.rm = function(path, options, callback) {
+  if (util.isFunction(options)) {
+    callback = options;
+    options = undefined;
+  }
+  if (!util.isFunction(callback))
+    throw new TypeError('The "callback" argument must be a function');
+  options = rmOptions(options);
+  if (!nullCheck(path, callback)) return;
+  fs.lstat(path, function(err, stats) {
+    if (err)
+      return callback(err.code === 'ENOENT' && options.force ? null : err);
+    if (!stats.isDirectory())
+      return fs.unlink(path, callback);
+    if (!options.recursive)
+      return callback(isDirectoryError(path));
+    removeTree(path, callback);
+  });
+};
+
+function removeTree(dir, callback) {
+  fs.readdir(dir, function(err, names) {
+    if (err) return callback(err);
+    var pending = names.length;
+    var failed = false;
+    if (pending === 0)
+      return fs.rmdir(dir, callback);
+    names.forEach(function(name) {
+      var entry = pathModule.join(dir, name);
+      fs.lstat(entry, function(err, stats) {
+        if (err) return done(err);
+        if (stats.isDirectory())
+          removeTree(entry, done);
+        else
+          fs.unlink(entry, done);
+      });
+    });
+    function done(err) {
+      if (failed)
+        return;
+      if (err) {
+        failed = true;
+        return callback(err);
+      }
+      if (--pending === 0)
+        fs.rmdir(dir, callback);
+    }
+  });
+}
+
+fs.rmSync = function(path, options) {
+  options = rmOptions(options);
+  var stats;
+  try {
+    stats = fs.lstatSync(path);
+  } catch (err) {
+    if (err.code === 'ENOENT' && options.force)
+      return;
+    throw err;
+  }
+  if (!stats.isDirectory())
+    return fs.unlinkSync(path);
+  if (!options.recursive)
+    throw isDirectoryError(path);
+  removeTreeSync(path);
+};
+
+function removeTreeSync(dir) {
+  fs.readdirSync(dir).forEach(function(name) {
+    var entry = pathModule.join(dir, name);
+    if (fs.lstatSync(entry).isDirectory())
+      removeTreeSync(entry);
+    else
+      fs.unlinkSync(entry);
+  });
+  fs.rmdirSync(dir);
+}
+
+
+// mkdtemp (prefix, [options], callback): a new directory named prefix and six random
+// characters, mode 0700.
+var tempChars = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789';
+var kTempTries = 100;
+
+function tempName(prefix) {
+  var name = String(prefix);
+  for (var i = 0; i < 6; i++)
+    name += tempChars[Math.floor(Math.random() * tempChars.length)];
+  return name;
+}
+
+fs.mkdtemp = function(prefix, options, callback) {
+  callback = callbackAfterOptions(options, callback);
+  if (!nullCheck(prefix, callback)) return;
+  var tries = 0;
+  (function attempt() {
+    var name = tempName(prefix);
+    fs.mkdir(name, 448 /*=0700*/, function(err) {
+      if (err && err.code === 'EEXIST' && ++tries < kTempTries)
+        return attempt();
+      callback(err || null, err ? undefined : name);
+    });
+  })();
+};
+
+fs.mkdtempSync = function(prefix) {
+  nullCheck(prefix);
+  for (var tries = 1; ; tries++) {
+    var name = tempName(prefix);
+    try {
+      fs.mkdirSync(name, 448 /*=0700*/);
+      return name;
+    } catch (err) {
+      if (err.code !== 'EEXIST' || tries >= kTempTries)
+        throw err;
+    }
+  }
+};
+
+
+// The promise forms, made on first use.
+var promises;
+Object.defineProperty(fs, 'promises', {
+  configurable: true,
+  enumerable: true,
+  get: function() {
+    if (!promises)
+      promises = require('_fs_promises');
+    return promises;
+  }
+});

@@ -492,3 +492,49 @@ exports._unrefActive = function(item) {
     unrefTimer.when = when;
   }
 };
+
+
+// The promise forms; a signal abandons the wait, and ref false lets the process exit.
+function abortError(signal) {
+  var er = new Error('The operation was aborted');
+  er.name = 'AbortError';
+  er.code = 'ABORT_ERR';
+  er.cause = signal.reason;
+  return er;
+}
+
+function promiseOf(start, stop, value, options) {
+  options = options || {};
+  var signal = options.signal;
+  if (signal && signal.aborted)
+    return Promise.reject(abortError(signal));
+  return new Promise(function(resolve, reject) {
+    var handle = start(function() {
+      if (signal)
+        signal.removeEventListener('abort', onabort);
+      resolve(value);
+    });
+    if (options.ref === false && typeof handle.unref === 'function')
+      handle.unref();
+    function onabort() {
+      stop(handle);
+      reject(abortError(signal));
+    }
+    if (signal)
+      signal.addEventListener('abort', onabort, { once: true });
+  });
+}
+
+exports.promises = {
+  setTimeout: function(after, value, options) {
+    return promiseOf(function(cb) { return exports.setTimeout(cb, after); },
+                     exports.clearTimeout, value, options);
+  },
+  setImmediate: function(value, options) {
+    return promiseOf(exports.setImmediate, exports.clearImmediate, value, options);
+  }
+};
+
+var customPromisify = Symbol.for('kesh.util.promisify.custom');
+exports.setTimeout[customPromisify] = exports.promises.setTimeout;
+exports.setImmediate[customPromisify] = exports.promises.setImmediate;

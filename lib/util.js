@@ -131,6 +131,10 @@ function inspect(obj, opts) {
 }
 exports.inspect = inspect;
 
+// The key of an object's own text form for inspect, shared with other contexts.
+var customInspect = Symbol.for('kesh.util.inspect.custom');
+Object.defineProperty(inspect, 'custom', { value: customInspect });
+
 // Terminal escapes as (start, end) codes.
 inspect.colors = {
   'bold': [1, 22],
@@ -176,6 +180,12 @@ function stylizeNoColor(str) {
 var noColorCtx = { stylize: stylizeNoColor };
 
 function formatValue(ctx, value, recurseTimes) {
+  if (ctx.customInspect && value && typeof value[customInspect] === 'function' &&
+      value[customInspect] !== inspect) {
+    var custom = value[customInspect](recurseTimes, ctx, inspect);
+    if (custom !== value)
+      return typeof custom === 'string' ? custom : formatValue(ctx, custom, recurseTimes);
+  }
   if (ctx.customInspect && value && typeof value.inspect === 'function' &&
       value.inspect !== inspect &&
       // Not the prototype that carries the method.
@@ -696,3 +706,83 @@ exports._errnoException = function(err, syscall, original) {
   e.syscall = syscall;
   return e;
 };
+
+
+// promisify (fn): a function returning a promise of what fn (..., callback) delivers; fn's
+// promisify.custom property, when set, is that function already.
+var customPromisify = Symbol.for('kesh.util.promisify.custom');
+
+function promisify(original) {
+  if (typeof original !== 'function')
+    throw new TypeError('The "original" argument must be of type function');
+  var custom = original[customPromisify];
+  if (custom !== undefined) {
+    if (typeof custom !== 'function')
+      throw new TypeError('The "util.promisify.custom" property must be of type function');
+    return custom;
+  }
+
+  function promisified() {
+    var args = Array.prototype.slice.call(arguments);
+    var self = this;
+    return new Promise(function(resolve, reject) {
+      args.push(function(err, value) {
+        if (err)
+          reject(err);
+        else
+          resolve(value);
+      });
+      original.apply(self, args);
+    });
+  }
+  Object.setPrototypeOf(promisified, Object.getPrototypeOf(original));
+  Object.defineProperty(promisified, customPromisify, { value: promisified, configurable: true });
+  return Object.defineProperties(promisified, Object.getOwnPropertyDescriptors(original));
+}
+promisify.custom = customPromisify;
+exports.promisify = promisify;
+
+// callbackify (fn): a function taking a callback last that gets what fn's promise settles
+// to; a rejection with a falsy reason arrives as an error carrying it.
+exports.callbackify = function(original) {
+  if (typeof original !== 'function')
+    throw new TypeError('The "original" argument must be of type function');
+  function callbackified() {
+    var args = Array.prototype.slice.call(arguments);
+    var callback = args.pop();
+    if (typeof callback !== 'function')
+      throw new TypeError('The last argument must be of type function');
+    var self = this;
+    Promise.resolve(original.apply(this, args)).then(function(value) {
+      process.nextTick(callback.bind(self, null, value));
+    }, function(reason) {
+      if (!reason) {
+        var er = new Error('Promise was rejected with a falsy value');
+        er.code = 'ERR_FALSY_VALUE_REJECTION';
+        er.reason = reason;
+        reason = er;
+      }
+      process.nextTick(callback.bind(self, reason));
+    });
+  }
+  Object.setPrototypeOf(callbackified, Object.getPrototypeOf(original));
+  return Object.defineProperties(callbackified, Object.getOwnPropertyDescriptors(original));
+};
+
+// Loaded on first use.
+function lazy(name, load) {
+  Object.defineProperty(exports, name, {
+    configurable: true,
+    enumerable: true,
+    get: function() {
+      var value = load();
+      Object.defineProperty(exports, name, { value: value, enumerable: true, writable: true,
+                                             configurable: true });
+      return value;
+    }
+  });
+}
+lazy('types', function() { return require('_util_types'); });
+lazy('isDeepStrictEqual', function() { return require('_deep_equal'); });
+lazy('TextEncoder', function() { return require('_text_coding').TextEncoder; });
+lazy('TextDecoder', function() { return require('_text_coding').TextDecoder; });

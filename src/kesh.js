@@ -28,6 +28,7 @@
     startup.globalVariables();
     startup.errorCallSites();
     startup.globalTimeouts();
+    startup.globalLazy();
     startup.globalConsole();
 
     startup.processAssert();
@@ -183,15 +184,70 @@
     };
   };
 
-  // Each timer global loads the timers module on its first call.
+  // Each timer global loads the timers module on its first call, and so does asking for
+  // its promise form.
   startup.globalTimeouts = function() {
+    var customPromisify = Symbol.for('kesh.util.promisify.custom');
     ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval',
      'setImmediate', 'clearImmediate'].forEach(function(name) {
       global[name] = function() {
         var t = NativeModule.require('timers');
         return t[name].apply(this, arguments);
       };
+      Object.defineProperty(global[name], customPromisify, {
+        configurable: true,
+        get: function() {
+          return NativeModule.require('timers')[name][customPromisify];
+        }
+      });
     });
+  };
+
+  // The globals of newer code, each made on first use; a script may replace them.
+  startup.globalLazy = function() {
+    function lazyGlobal(name, load) {
+      function define(value) {
+        Object.defineProperty(global, name, {
+          value: value, writable: true, configurable: true, enumerable: false
+        });
+      }
+      Object.defineProperty(global, name, {
+        configurable: true,
+        enumerable: false,
+        get: function() {
+          var value = load();
+          define(value);
+          return value;
+        },
+        set: define
+      });
+    }
+    function member(module, name) {
+      lazyGlobal(name, function() { return NativeModule.require(module)[name]; });
+    }
+    member('util', 'TextEncoder');
+    member('util', 'TextDecoder');
+    ['AbortController', 'AbortSignal', 'EventTarget', 'Event', 'DOMException'].forEach(
+      function(name) { member('_event_target', name); });
+    lazyGlobal('structuredClone', function() {
+      return NativeModule.require('_structured_clone');
+    });
+    lazyGlobal('performance', function() {
+      return NativeModule.require('_performance');
+    });
+
+    // An error thrown by the callback is uncaught, as it would be from a tick.
+    global.queueMicrotask = function queueMicrotask(callback) {
+      if (typeof callback !== 'function')
+        throw new TypeError('The "callback" argument must be of type function');
+      Promise.resolve().then(function() {
+        try {
+          callback();
+        } catch (err) {
+          process.nextTick(function() { throw err; });
+        }
+      });
+    };
   };
 
   startup.globalConsole = function() {
