@@ -1,6 +1,6 @@
-// The crypto module: hashes, HMACs, ciphers, random bytes and the algorithm lists of the
-// native crypto binding, with their encodings; hashes, HMACs and ciphers are also transform
-// streams.
+// The crypto module: hashes, HMACs, ciphers, signatures, key agreement, key derivation and
+// random bytes over the native crypto binding, with their encodings; hashes, HMACs and
+// ciphers are also transform streams, signers and verifiers writable ones.
 'use strict';
 
 exports.DEFAULT_ENCODING = 'buffer';
@@ -13,6 +13,7 @@ try {
 }
 
 var assert = require('assert');
+var constants = process.binding('constants');
 var stream = require('stream');
 var StringDecoder = require('string_decoder').StringDecoder;
 var util = require('util');
@@ -249,6 +250,215 @@ function Decipheriv(cipher, key, iv, options) {
 util.inherits(Decipheriv, CipherCommon);
 util._extend(Decipheriv.prototype, authMethods);
 Decipheriv.prototype.finaltol = CipherCommon.prototype.final;
+
+
+exports.createSign = exports.Sign = Sign;
+function Sign(algorithm, options) {
+  if (!(this instanceof Sign)) return new Sign(algorithm, options);
+  this._handle = new binding.Sign();
+  this._handle.init(algorithm);
+  stream.Writable.call(this, options);
+}
+util.inherits(Sign, stream.Writable);
+
+Sign.prototype._write = function(chunk, encoding, callback) {
+  this._handle.update(chunk, encoding === 'buffer' ? undefined : bytesEncoding(encoding));
+  callback();
+};
+
+Sign.prototype.update = Hash.prototype.update;
+
+Sign.prototype.sign = function(options, encoding) {
+  if (!options) throw new Error('No key provided to sign');
+  var key = options.key || options;
+  var passphrase = options.passphrase || null;
+  return encodeBytes(this._handle.sign(toBuf(key), null, passphrase), encoding);
+};
+
+exports.createVerify = exports.Verify = Verify;
+function Verify(algorithm, options) {
+  if (!(this instanceof Verify)) return new Verify(algorithm, options);
+  this._handle = new binding.Verify();
+  this._handle.init(algorithm);
+  stream.Writable.call(this, options);
+}
+util.inherits(Verify, stream.Writable);
+
+Verify.prototype._write = Sign.prototype._write;
+Verify.prototype.update = Sign.prototype.update;
+
+Verify.prototype.verify = function(object, signature, sigEncoding) {
+  sigEncoding = bytesEncoding(sigEncoding || exports.DEFAULT_ENCODING);
+  return this._handle.verify(toBuf(object), toBuf(signature, sigEncoding));
+};
+
+
+exports.pbkdf2 = function(password, salt, iterations, keylen, digest, callback) {
+  if (typeof digest === 'function') {
+    callback = digest;
+    digest = undefined;
+  }
+  if (typeof callback !== 'function') throw new Error('No callback provided to pbkdf2');
+  return pbkdf2(password, salt, iterations, keylen, digest, callback);
+};
+
+exports.pbkdf2Sync = function(password, salt, iterations, keylen, digest) {
+  return pbkdf2(password, salt, iterations, keylen, digest);
+};
+
+function pbkdf2(password, salt, iterations, keylen, digest, callback) {
+  password = toBuf(password);
+  salt = toBuf(salt);
+  var encoding = exports.DEFAULT_ENCODING;
+  if (encoding === 'buffer') return binding.PBKDF2(password, salt, iterations, keylen, digest, callback);
+  if (!callback) return encodeBytes(binding.PBKDF2(password, salt, iterations, keylen, digest), encoding);
+  binding.PBKDF2(password, salt, iterations, keylen, digest, function(err, key) {
+    callback(err, key && encodeBytes(key, encoding));
+  });
+}
+
+
+exports.publicEncrypt = function(options, buffer) {
+  var key = options.key || options;
+  var padding = options.padding || constants.RSA_PKCS1_OAEP_PADDING;
+  return binding.publicEncrypt(toBuf(key), buffer, padding);
+};
+
+exports.privateDecrypt = function(options, buffer) {
+  var key = options.key || options;
+  var passphrase = options.passphrase || null;
+  var padding = options.padding || constants.RSA_PKCS1_OAEP_PADDING;
+  return binding.privateDecrypt(toBuf(key), buffer, padding, passphrase);
+};
+
+
+var DH_GENERATOR = 2;
+
+exports.createDiffieHellman = exports.DiffieHellman = DiffieHellman;
+function DiffieHellman(sizeOrKey, keyEncoding, generator, genEncoding) {
+  if (!(this instanceof DiffieHellman))
+    return new DiffieHellman(sizeOrKey, keyEncoding, generator, genEncoding);
+  if (!Buffer.isBuffer(sizeOrKey) && typeof sizeOrKey !== 'number' &&
+      typeof sizeOrKey !== 'string')
+    throw new TypeError('First argument should be number, string or Buffer');
+  // An encoding that is not one moves the arguments along: it is the generator.
+  if (keyEncoding) {
+    if (typeof keyEncoding !== 'string' ||
+        (!Buffer.isEncoding(bytesEncoding(keyEncoding)) && keyEncoding !== 'buffer')) {
+      genEncoding = generator;
+      generator = keyEncoding;
+      keyEncoding = false;
+    }
+  }
+  keyEncoding = keyEncoding || exports.DEFAULT_ENCODING;
+  genEncoding = genEncoding || exports.DEFAULT_ENCODING;
+  if (typeof sizeOrKey !== 'number') sizeOrKey = toBuf(sizeOrKey, keyEncoding);
+  if (!generator) generator = DH_GENERATOR;
+  else if (typeof generator !== 'number') generator = toBuf(generator, genEncoding);
+  this._handle = new binding.DiffieHellman(sizeOrKey, generator);
+  Object.defineProperty(this, 'verifyError', {
+    enumerable: true, value: this._handle.verifyError, writable: false
+  });
+}
+
+exports.DiffieHellmanGroup = exports.createDiffieHellmanGroup = exports.getDiffieHellman =
+    DiffieHellmanGroup;
+function DiffieHellmanGroup(name) {
+  if (!(this instanceof DiffieHellmanGroup)) return new DiffieHellmanGroup(name);
+  this._handle = new binding.DiffieHellmanGroup(name);
+  Object.defineProperty(this, 'verifyError', {
+    enumerable: true, value: this._handle.verifyError, writable: false
+  });
+}
+
+DiffieHellmanGroup.prototype.generateKeys = DiffieHellman.prototype.generateKeys = function(encoding) {
+  return encodeBytes(this._handle.generateKeys(), encoding);
+};
+
+DiffieHellmanGroup.prototype.computeSecret = DiffieHellman.prototype.computeSecret =
+    function(key, inEnc, outEnc) {
+  return encodeBytes(this._handle.computeSecret(toBuf(key, bytesEncoding(inEnc))), outEnc);
+};
+
+['getPrime', 'getGenerator', 'getPublicKey', 'getPrivateKey'].forEach(function(name) {
+  DiffieHellmanGroup.prototype[name] = DiffieHellman.prototype[name] = function(encoding) {
+    return encodeBytes(this._handle[name](), encoding);
+  };
+});
+
+DiffieHellman.prototype.setPublicKey = function(key, encoding) {
+  this._handle.setPublicKey(toBuf(key, bytesEncoding(encoding)));
+  return this;
+};
+
+DiffieHellman.prototype.setPrivateKey = function(key, encoding) {
+  this._handle.setPrivateKey(toBuf(key, bytesEncoding(encoding)));
+  return this;
+};
+
+
+exports.createECDH = function(curve) {
+  return new ECDH(curve);
+};
+
+function ECDH(curve) {
+  if (typeof curve !== 'string') throw new TypeError('curve should be a string');
+  this._handle = new binding.ECDH(curve);
+}
+
+ECDH.prototype.computeSecret = DiffieHellman.prototype.computeSecret;
+ECDH.prototype.setPrivateKey = DiffieHellman.prototype.setPrivateKey;
+ECDH.prototype.setPublicKey = DiffieHellman.prototype.setPublicKey;
+ECDH.prototype.getPrivateKey = DiffieHellman.prototype.getPrivateKey;
+
+ECDH.prototype.generateKeys = function(encoding, format) {
+  this._handle.generateKeys();
+  return this.getPublicKey(encoding, format);
+};
+
+ECDH.prototype.getPublicKey = function(encoding, format) {
+  var f;
+  if (format) {
+    if (typeof format === 'number') f = format;
+    else if (format === 'compressed') f = constants.POINT_CONVERSION_COMPRESSED;
+    else if (format === 'hybrid') f = constants.POINT_CONVERSION_HYBRID;
+    else if (format === 'uncompressed') f = constants.POINT_CONVERSION_UNCOMPRESSED;
+    else throw new TypeError('Bad format: ' + format);
+  } else {
+    f = constants.POINT_CONVERSION_UNCOMPRESSED;
+  }
+  return encodeBytes(this._handle.getPublicKey(f), encoding);
+};
+
+
+exports.Certificate = Certificate;
+function Certificate() {
+  if (!(this instanceof Certificate)) return new Certificate();
+  this._handle = new binding.Certificate();
+}
+
+Certificate.prototype.verifySpkac = function(object) {
+  return this._handle.verifySpkac(object);
+};
+
+Certificate.prototype.exportPublicKey = function(object, encoding) {
+  return this._handle.exportPublicKey(toBuf(object, encoding));
+};
+
+Certificate.prototype.exportChallenge = function(object, encoding) {
+  return this._handle.exportChallenge(toBuf(object, encoding));
+};
+
+
+exports.setEngine = function setEngine(id, flags) {
+  if (typeof id !== 'string') throw new TypeError('id should be a string');
+  if (flags && typeof flags !== 'number')
+    throw new TypeError('flags should be a number, if present');
+  flags = flags >>> 0;
+  // 0 means every kind of algorithm.
+  if (flags === 0) flags = constants.ENGINE_METHOD_ALL;
+  return binding.setEngine(id, flags);
+};
 
 
 exports.randomBytes = exports.rng = binding.randomBytes;

@@ -16,8 +16,12 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
                 void*) {
   InitCryptoOnce();
   const RuntimeOptions& options = runtime().options;
-  return DefineCipherBase(cx, target) && DefineHmac(cx, target) && DefineHash(cx, target) && DefineRandomBytes(cx, target) &&
-         DefineAlgorithmLists(cx, target) && DefineTimingSafeEqual(cx, target) &&
+  return DefineCipherBase(cx, target) && DefineDiffieHellman(cx, target) &&
+         DefineECDH(cx, target) && DefineHmac(cx, target) && DefineHash(cx, target) &&
+         DefineSignVerify(cx, target) && DefineCertificate(cx, target) &&
+         DefineSetEngine(cx, target) && DefinePBKDF2(cx, target) &&
+         DefineRandomBytes(cx, target) && DefineAlgorithmLists(cx, target) &&
+         DefinePublicKeyCipher(cx, target) && DefineTimingSafeEqual(cx, target) &&
          DefineConstant(cx, target, "SSL3_ENABLE", options.ssl3_enable) &&
          DefineConstant(cx, target, "SSL2_ENABLE", options.ssl2_enable);
 }

@@ -13,6 +13,13 @@ bool DefineHmac(JSContext* cx, JS::HandleObject target);
 bool DefineRandomBytes(JSContext* cx, JS::HandleObject target);
 bool DefineAlgorithmLists(JSContext* cx, JS::HandleObject target);
 bool DefineTimingSafeEqual(JSContext* cx, JS::HandleObject target);
+bool DefinePBKDF2(JSContext* cx, JS::HandleObject target);
+bool DefineSignVerify(JSContext* cx, JS::HandleObject target);
+bool DefineDiffieHellman(JSContext* cx, JS::HandleObject target);
+bool DefineECDH(JSContext* cx, JS::HandleObject target);
+bool DefineCertificate(JSContext* cx, JS::HandleObject target);
+bool DefinePublicKeyCipher(JSContext* cx, JS::HandleObject target);
+bool DefineSetEngine(JSContext* cx, JS::HandleObject target);
 
 }  // namespace crypto
 }  // namespace kesh

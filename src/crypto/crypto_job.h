@@ -45,7 +45,7 @@ class CryptoRequest : public ReqWrap<uv_work_t> {
     job.Run();
     JS::RootedValue error(cx);
     if (!job.Finish(cx, &error, result)) return false;
-    if (error.isNull()) return true;
+    if (error.isNullOrUndefined()) return true;
     JS_SetPendingException(cx, error);
     return false;
   }

@@ -97,6 +97,8 @@ std::string ErrorText(unsigned long err) {
 }
 
 bool ThrowCryptoError(JSContext* cx, unsigned long err, const char* default_message) {
+  // What else the failure queued would be reported by the next one.
+  ERR_clear_error();
   if (err != 0 || !default_message) return ThrowError(cx, ErrorText(err).c_str());
   return ThrowError(cx, default_message);
 }
@@ -142,6 +144,7 @@ BIOPointer LoadBIO(JSContext* cx, JS::HandleValue value) {
 }
 
 EVPKeyPointer ReadPrivateKey(const char* pem, size_t length, const char* passphrase) {
+  ERR_clear_error();
   BIOPointer bio = NewReadOnlyBIO(pem, length);
   if (!bio) return nullptr;
   return EVPKeyPointer(PEM_read_bio_PrivateKey(bio.get(), nullptr, PassphraseCallback,
@@ -150,6 +153,7 @@ EVPKeyPointer ReadPrivateKey(const char* pem, size_t length, const char* passphr
 
 EVPKeyPointer ReadPublicKey(const char* pem, size_t length, const char* passphrase,
                             bool private_fallback) {
+  ERR_clear_error();
   BIOPointer bio = NewReadOnlyBIO(pem, length);
   if (!bio) return nullptr;
   if (HasPrefix(pem, length, "-----BEGIN PUBLIC KEY-----"))

@@ -39,7 +39,7 @@ struct ClearErrorOnReturn {
 std::string ErrorText(unsigned long err);
 
 // Throws a plain Error: the text of `err` when it is non-zero or no default message is given,
-// else the default message. Returns false.
+// else the default message; empties the error queue. Returns false.
 bool ThrowCryptoError(JSContext* cx, unsigned long err, const char* default_message = nullptr);
 
 // A new plain Error with `message`, not thrown. False when the engine failed.
@@ -54,7 +54,7 @@ BIOPointer NewReadOnlyBIO(const char* data, size_t length);
 // other value or when there are no bytes.
 BIOPointer LoadBIO(JSContext* cx, JS::HandleValue value);
 
-// A private key from PEM text; null when it cannot be read (error queued).
+// A private key from PEM text; null when it cannot be read (the reason queued first).
 EVPKeyPointer ReadPrivateKey(const char* pem, size_t length, const char* passphrase);
 
 // A public key from PEM text, chosen by its opening line: a public key in either standard
