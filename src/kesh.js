@@ -105,6 +105,12 @@
           opts.useColors = false;
         }
         var repl = Module.requireRepl().start(opts);
+        var historyFile = process.env.KESH_REPL_HISTORY;
+        if (historyFile === undefined && process.env.HOME) {
+          historyFile = NativeModule.require('path').join(process.env.HOME,
+                                                          '.kesh_repl_history');
+        }
+        repl._keepHistory(historyFile);
         repl.on('exit', function() {
           process.exit();
         });
