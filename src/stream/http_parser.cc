@@ -17,6 +17,7 @@
 #include <string>
 
 #include "core/args.h"
+#include "core/natives.h"
 #include "core/base_object.h"
 #include "core/binding.h"
 #include "buffer/buffer.h"
@@ -40,11 +41,9 @@ constexpr size_t kMaxHeaderFieldsCount = 32;
 // Inputs up to this size may have bytes that collection moves.
 constexpr size_t kSmallInput = 128;
 
-// The arguments of the script function that makes the message information object from the
-// parts that apply (undefined ones are left out of it) and passes it to the callback, with
-// the parser as `this`: adding the properties one by one from here costs several times as
-// much, and so does a second call into script. The version and the flags share one number,
-// as more arguments would make the engine allocate for every call.
+// The arguments of the function of lib/_http_info.js that makes the message information
+// object and passes it to the callback. The version and the flags share one number, as more
+// arguments would make the engine allocate for every call.
 enum InfoArgument {
   kInfoCallback,
   kInfoHeaders,
@@ -54,47 +53,44 @@ enum InfoArgument {
   kInfoBits,
   kInfoArgumentCount
 };
-const char* const kInfoArgs[kInfoArgumentCount] = {
-    "callback", "headers", "url", "code", "statusMessage", "bits"};
 
-// kInfoBits: major and minor version in ten bits each, then the flags.
+// kInfoBits: major and minor version in ten bits each, then the flags; the parser class
+// exports these for the script side.
 constexpr int kVersionBits = 10;
 constexpr int32_t kShouldKeepAliveBit = 1 << 20;
 constexpr int32_t kUpgradeBit = 1 << 21;
 constexpr int32_t kRequestBit = 1 << 22;
 
-const char kInfoBody[] =
-    "var versionMajor = bits & 1023, versionMinor = (bits >> 10) & 1023;\n"
-    "var shouldKeepAlive = (bits & 0x100000) !== 0, upgrade = (bits & 0x200000) !== 0;\n"
-    "var info;\n"
-    "if ((bits & 0x400000) !== 0) {\n"
-    "  if (headers === undefined)\n"
-    "    info = { method: code, versionMajor: versionMajor, versionMinor: versionMinor,\n"
-    "             shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
-    "  else\n"
-    "    info = { headers: headers, url: url, method: code, versionMajor: versionMajor,\n"
-    "             versionMinor: versionMinor, shouldKeepAlive: shouldKeepAlive,\n"
-    "             upgrade: upgrade };\n"
-    "} else if (headers === undefined) {\n"
-    "  info = { statusCode: code, statusMessage: statusMessage,\n"
-    "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
-    "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
-    "} else {\n"
-    "  info = { headers: headers, statusCode: code, statusMessage: statusMessage,\n"
-    "           versionMajor: versionMajor, versionMinor: versionMinor,\n"
-    "           shouldKeepAlive: shouldKeepAlive, upgrade: upgrade };\n"
-    "}\n"
-    "return callback.call(this, info);\n";
-static_assert(kShouldKeepAliveBit == 0x100000 && kUpgradeBit == 0x200000 &&
-                  kRequestBit == 0x400000 && kVersionBits == 10,
-              "the message information function decodes these bits");
-
-JSFunction* CompileInfoFunction(JSContext* cx) {
+// Runs the built-in module _http_info with the parser class and keeps the function it returns.
+// The binding runs it itself so that the parser works without the http modules loaded.
+bool LoadInfoFunction(JSContext* cx, JS::HandleObject parser_class) {
+  const NativeSource* source = FindNativeSource("_http_info");
+  CHECK(source != nullptr);
+  static const char* const kParams[] = {"exports", "module"};
   JS::CompileOptions options(cx);
-  options.setFileAndLine("http_parser", 1);
+  options.setFileAndLine("_http_info.js", 1);
   JS::RootedObjectVector scope(cx);
-  return JS::CompileFunctionUtf8(cx, scope, options, "onHeadersComplete", kInfoArgumentCount,
-                                 kInfoArgs, kInfoBody, sizeof(kInfoBody) - 1);
+  JS::RootedFunction body(cx, JS::CompileFunctionUtf8(cx, scope, options, "_http_info", 2, kParams,
+                                                     source->source, source->length));
+  if (!body) return false;
+  JS::RootedObject module(cx, JS_NewPlainObject(cx));
+  JS::RootedObject exports(cx, JS_NewPlainObject(cx));
+  if (!module || !exports) return false;
+  JS::RootedValue v(cx, JS::ObjectValue(*exports));
+  if (!JS_SetProperty(cx, module, "exports", v)) return false;
+  JS::RootedValueArray<2> module_args(cx);
+  module_args[0].setObject(*exports);
+  module_args[1].setObject(*module);
+  JS::RootedValue ignored(cx), factory(cx), info(cx);
+  if (!JS_CallFunction(cx, nullptr, body, module_args, &ignored) ||
+      !JS_GetProperty(cx, module, "exports", &factory))
+    return false;
+  JS::RootedValueArray<1> factory_args(cx);
+  factory_args[0].setObject(*parser_class);
+  if (!JS_CallFunctionValue(cx, nullptr, factory, factory_args, &info)) return false;
+  if (!IsFunction(info)) return ThrowTypeError(cx, "_http_info must give a function");
+  Environment::GetCurrent(cx)->set_http_parser_info_function(&info.toObject());
+  return true;
 }
 
 // Bytes of a header name, value, URL or status text: a run inside the input buffer, or a
@@ -569,9 +565,6 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
   if (!ctor) return false;
   JS::RootedObject methods(cx, MethodTable(cx));
   if (!methods) return false;
-  JSFunction* info = CompileInfoFunction(cx);
-  if (!info) return false;
-  Environment::GetCurrent(cx)->set_http_parser_info_function(JS_GetFunctionObject(info));
   JS::RootedValue v(cx, JS::ObjectValue(*methods));
   return DefineConstant(cx, ctor, "REQUEST", HTTP_REQUEST) &&
          DefineConstant(cx, ctor, "RESPONSE", HTTP_RESPONSE) &&
@@ -579,7 +572,11 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
          DefineConstant(cx, ctor, "kOnHeadersComplete", kOnHeadersComplete) &&
          DefineConstant(cx, ctor, "kOnBody", kOnBody) &&
          DefineConstant(cx, ctor, "kOnMessageComplete", kOnMessageComplete) &&
-         SetProperty(cx, ctor, "methods", v);
+         DefineConstant(cx, ctor, "kVersionBits", kVersionBits) &&
+         DefineConstant(cx, ctor, "kShouldKeepAliveBit", kShouldKeepAliveBit) &&
+         DefineConstant(cx, ctor, "kUpgradeBit", kUpgradeBit) &&
+         DefineConstant(cx, ctor, "kRequestBit", kRequestBit) &&
+         SetProperty(cx, ctor, "methods", v) && LoadInfoFunction(cx, ctor);
 }
 
 BuiltinBinding binding("http_parser", Initialize);
