@@ -645,12 +645,11 @@ OutgoingMessage.prototype.end = function(data, encoding, callback) {
 };
 
 
-// The server's lone 'prefinish' listener is called from here: see emitRequest in the server.
+// The server's lone 'prefinish' listener is called from a site of its own.
 OutgoingMessage.prototype._finish = function() {
   assert(this.connection);
-  var handler = this._events && this._events.prefinish;
-  if (typeof handler !== 'function' || this.domain || this.emit !== EventEmitter.prototype.emit)
-    return this.emit('prefinish');
+  var handler = EventEmitter._loneListener(this, 'prefinish');
+  if (handler === null) return this.emit('prefinish');
   handler.call(this);
 };
 

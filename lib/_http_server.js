@@ -501,23 +501,15 @@ function connectionListener(socket) {
   }
 }
 
-// The response was just made: unless its listeners are watched, the listener is stored as
-// addListener would store it, by a site that only ever sees responses' events objects (the
-// one in addListener sees every emitter's and is several times slower).
+// The response was just made: its 'prefinish' listener is stored from a site that only sees
+// responses, and the lone 'request' listener called from a site of its own.
 function addFinishListener(res, listener) {
-  var events = res._events;
-  if (!events || events.newListener !== undefined || events.prefinish !== undefined ||
-      res.on !== EventEmitter.prototype.on)
-    return res.on('prefinish', listener);
-  events.prefinish = listener;
+  if (!EventEmitter._addFirstListener(res, 'prefinish', listener)) res.on('prefinish', listener);
 }
 
-// A lone 'request' listener is called from this site of its own: emit's call site sees the
-// listeners of every event and is several times slower than one that sees a single function.
 function emitRequest(server, req, res) {
-  var handler = server._events && server._events.request;
-  if (typeof handler !== 'function' || server.domain || server.emit !== EventEmitter.prototype.emit)
-    return server.emit('request', req, res);
+  var handler = EventEmitter._loneListener(server, 'request');
+  if (handler === null) return server.emit('request', req, res);
   handler.call(server, req, res);
 }
 exports._connectionListener = connectionListener;

@@ -348,16 +348,11 @@ Readable.prototype.read = function(n) {
   return ret;
 };
 
-// 'data' with a single listener calls it from here rather than from emit: a call site that
-// sees a few different functions through `call` is several times slower than one that sees
-// one, and emit's own site sees every listener of every event.
+// A lone 'data' listener is called from a site of its own.
 function emitData(stream, chunk) {
-  var events = stream._events;
-  var handler = events && events.data;
-  if (typeof handler === 'function' && !stream.domain && stream.emit === EE.prototype.emit)
-    handler.call(stream, chunk);
-  else
-    stream.emit('data', chunk);
+  var handler = EE._loneListener(stream, 'data');
+  if (handler === null) stream.emit('data', chunk);
+  else handler.call(stream, chunk);
 }
 
 function chunkInvalid(state, chunk) {

@@ -393,3 +393,32 @@ EventEmitter.once = function once(emitter, name, options) {
       signal.addEventListener('abort', onabort, { once: true });
   });
 };
+
+// Fast paths of the library's hottest events, kept here beside the listener layout they read.
+// A call site that sees a single function is several times faster than emit's own site, which
+// sees the listeners of every event: the hot callers call a lone listener from a site of their
+// own instead of through emit.
+
+// The lone listener of `type`, when emit would do nothing but call it (no domain, emit not
+// replaced); null otherwise.
+EventEmitter._loneListener = function(emitter, type) {
+  var events = emitter._events;
+  var handler = events && events[type];
+  if (typeof handler !== 'function' || emitter.domain ||
+      emitter.emit !== EventEmitter.prototype.emit)
+    return null;
+  return handler;
+};
+
+// Stores the first listener of `type` as addListener would, when nothing watches new
+// listeners and `on` is not replaced; false (nothing stored) otherwise. Callers that add a
+// listener to each of many objects of one kind store it from here, a site that sees only their
+// kind's events objects.
+EventEmitter._addFirstListener = function(emitter, type, listener) {
+  var events = emitter._events;
+  if (!events || events.newListener !== undefined || events[type] !== undefined ||
+      emitter.on !== EventEmitter.prototype.on)
+    return false;
+  events[type] = listener;
+  return true;
+};
