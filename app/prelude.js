@@ -120,6 +120,7 @@ function prelude(process, require, console, Resolver, records, entry) {
     if (typeof request !== 'string' || request === '')
       throw new TypeError('path must be a non-empty string');
     if (request === 'fs') return overlay || (overlay = makeOverlay());
+    if (request === 'fs/promises') return (overlay || (overlay = makeOverlay())).promises;
     if (isBuiltin(request)) return __require(request);
     var filename = resolvePackaged(request, parent);
     if (!filename) return runtimeModule()._load(request, parent, false);
@@ -286,20 +287,34 @@ function prelude(process, require, console, Resolver, records, entry) {
       return refused ? diskError('EACCES', 'access', f, passed) : null;
     }
 
-    fs.statSync = function(f) {
-      return statOf(f) || real.statSync.apply(fs, arguments);
+    // The callback of a call that may take options before it, or null.
+    function callbackOf(args) {
+      var cb = args[args.length - 1];
+      return args.length > 1 && typeof cb === 'function' ? cb : null;
+    }
+
+    // The status of stored `f` for stat and lstat, or false; options the disk refuses are
+    // left to it.
+    function statFor(f, options) {
+      return options && typeof options === 'object' && options.bigint ? false : statOf(f);
+    }
+
+    fs.statSync = function(f, options) {
+      return statFor(f, options) || real.statSync.apply(fs, arguments);
     };
-    fs.stat = function(f, cb) {
-      var stat = statOf(f);
+    fs.stat = function(f, options) {
+      var cb = callbackOf(arguments);
+      var stat = cb && statFor(f, options);
       if (!stat) return real.stat.apply(real, arguments);
       cb(null, stat);
     };
     // The package holds no links: a stored path's own status is its status.
-    fs.lstatSync = function(f) {
-      return statOf(f) || real.lstatSync.apply(real, arguments);
+    fs.lstatSync = function(f, options) {
+      return statFor(f, options) || real.lstatSync.apply(real, arguments);
     };
-    fs.lstat = function(f, cb) {
-      var stat = statOf(f);
+    fs.lstat = function(f, options) {
+      var cb = callbackOf(arguments);
+      var stat = cb && statFor(f, options);
       if (!stat) return real.lstat.apply(real, arguments);
       later(cb, null, stat);
     };
@@ -349,17 +364,32 @@ function prelude(process, require, console, Resolver, records, entry) {
       cb(null, encoding ? content.toString(encoding) : content);
     };
 
-    fs.readdirSync = function(d) {
+    // A stored listing as readdir gives it with `options`: names, buffers or entries.
+    function listingOf(d, links, options) {
+      var encoding = typeof options === 'string' ? options : options && options.encoding;
+      var entries = options && typeof options === 'object' && options.withFileTypes;
+      return links.map(function(name) {
+        var shown = encoding === 'buffer' ? new Buffer(name) : name;
+        if (!entries) return shown;
+        var stat = lookup(path.join(d, name), STAT);
+        return new real.Dirent(shown, stat ? stat.mode : 0);
+      });
+    }
+
+    fs.readdirSync = function(d, options) {
       var err = listError(d, false);
       if (err) throw err;
-      return parentLinks(d) || real.readdirSync(d);
+      var links = parentLinks(d);
+      return links ? listingOf(d, links, options) : real.readdirSync.apply(real, arguments);
     };
-    fs.readdir = function(d, cb) {
+    fs.readdir = function(d, options) {
+      var cb = callbackOf(arguments);
+      if (!cb) return real.readdir.apply(real, arguments);
       var err = listError(d, true);
       if (err) return later(cb, err);
       var links = parentLinks(d);
-      if (!links) return real.readdir(d, cb);
-      cb(null, links);
+      if (!links) return real.readdir.apply(real, arguments);
+      cb(null, listingOf(d, links, options));
     };
 
     // Stored paths hold no links, so a stored path's real path is the path made absolute;
@@ -388,6 +418,40 @@ function prelude(process, require, console, Resolver, records, entry) {
       if (has(f)) return later(cb, null, path.resolve(f));
       real.realpath(f, typeof cache === 'function' ? null : cache, function(err, resolved) {
         cb(err && realpathError(f, err, true), resolved);
+      });
+    };
+    fs.realpathSync.native = fs.realpathSync;
+    fs.realpath.native = fs.realpath;
+
+    // Copies of stored files are written from the stored bytes, with the stored permissions.
+    function copyFlag(mode) {
+      return mode & real.constants.COPYFILE_EXCL ? 'wx' : 'w';
+    }
+
+    fs.copyFileSync = function(src, dest, mode) {
+      var content = parentContent(src);
+      var err = readError(src, content, false);
+      if (err) throw err;
+      if (!content || mode & real.constants.COPYFILE_FICLONE_FORCE)
+        return real.copyFileSync.apply(real, arguments);
+      var perm = parentStat(src).mode & 511 /*=0777*/;
+      real.writeFileSync(dest, content, { flag: copyFlag(mode), mode: perm });
+      real.chmodSync(dest, perm);
+    };
+    fs.copyFile = function(src, dest, mode, cb) {
+      if (typeof mode === 'function') {
+        cb = mode;
+        mode = 0;
+      }
+      var content = typeof cb === 'function' && parentContent(src);
+      var err = typeof cb === 'function' && readError(src, content, true);
+      if (err) return later(cb, err);
+      if (!content || mode & real.constants.COPYFILE_FICLONE_FORCE)
+        return real.copyFile.apply(real, arguments);
+      var perm = parentStat(src).mode & 511 /*=0777*/;
+      real.writeFile(dest, content, { flag: copyFlag(mode), mode: perm }, function(err) {
+        if (err) return cb(err);
+        real.chmod(dest, perm, cb);
       });
     };
 
@@ -437,6 +501,39 @@ function prelude(process, require, console, Resolver, records, entry) {
       if (!content) return real.createReadStream(f, options);
       return new StoredReadStream(f, content, options);
     };
+
+    // The promise forms of the calls above, which answer for stored paths; the others, and
+    // calls on file handles, are the disk's.
+    var promises = null;
+    Object.defineProperty(fs, 'promises', {
+      configurable: true,
+      enumerable: true,
+      get: function() { return promises || (promises = makePromises()); }
+    });
+
+    function makePromises() {
+      var disk = real.promises;
+      var out = {};
+      Object.getOwnPropertyNames(disk).forEach(function(name) {
+        Object.defineProperty(out, name, Object.getOwnPropertyDescriptor(disk, name));
+      });
+      var answered = ['access', 'copyFile', 'lstat', 'readdir', 'readFile', 'realpath', 'stat'];
+      answered.forEach(function(name) {
+        var callForm = fs[name];
+        out[name] = function(f) {
+          if (typeof f !== 'string') return disk[name].apply(disk, arguments);
+          var args = Array.prototype.slice.call(arguments);
+          return new Promise(function(resolve, reject) {
+            args.push(function(err, value) {
+              if (err) reject(err);
+              else resolve(value);
+            });
+            callForm.apply(fs, args);
+          });
+        };
+      });
+      return out;
+    }
 
     return fs;
   }

@@ -636,19 +636,19 @@ TEST_F(Pellis, ForkedWorkersRunTheirOwnModules) {
   }
 }
 
-// Lines of `text` by their first word(s): everything before the first " {", " [" or " \"".
+// The lines of `text` as (name, value), split at their tab.
 std::vector<std::pair<std::string, std::string>> NamedLines(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> lines;
-  std::regex line("(.*?) ([\\[{\"].*|true|false|undefined)\n");
+  std::regex line("([^\t\n]*)\t([^\n]*)\n");
   for (std::sregex_iterator it(text.begin(), text.end(), line), end; it != end; ++it)
     lines.emplace_back((*it)[1], (*it)[2]);
   return lines;
 }
 
 // The file-system calls of packaged code on stored files, folders and modules give what the
-// same calls give from source: attributes, access, errors, listings, real paths, and file
-// streams with their ranges, events and destruction. A module stored as code alone has no
-// bytes to read.
+// same calls give from source: attributes, access, errors, listings, real paths, copies, the
+// promise forms, and file streams with their ranges, events and destruction. A module stored
+// as code alone has no bytes to read.
 TEST_F(Pellis, StoredPathsAnswerAsFromSource) {
   fs::path project = dir_ / "project";
   fs::copy(kFixtures + "calls", project, fs::copy_options::recursive);
@@ -670,7 +670,7 @@ TEST_F(Pellis, StoredPathsAnswerAsFromSource) {
        "\"message\":\"ENOENT, no such file or directory './lib/mod.js'\","
        "\"keys\":[\"code\",\"errno\",\"path\",\"syscall\"]}"}};
   auto from_source = NamedLines(source.out), from_package = NamedLines(packaged.out);
-  ASSERT_EQ(from_source.size(), 86u) << source.out;
+  ASSERT_EQ(from_source.size(), 110u) << source.out;
   ASSERT_EQ(from_package.size(), from_source.size()) << packaged.out;
   for (size_t i = 0; i < from_source.size(); i++) {
     const std::string& name = from_source[i].first;
@@ -688,12 +688,15 @@ TEST_F(Pellis, StoredPathsAnswerAsFromSource) {
                 {"{\"start\":65530,\"end\":140000}", "74471"}, {"{\"start\":250000}", "0"},
                 {"{\"start\":1,\"end\":3,\"encoding\":\"hex\"}", "6,\"content\":\"070e15\""}};
   for (const auto& r : ranges) {
-    EXPECT_NE(packaged.out.find(std::string("createReadStream ") + r.options + " {\"events\":[\"open\"," +
+    EXPECT_NE(packaged.out.find(std::string("createReadStream ") + r.options + "\t{\"events\":[\"open\"," +
                                 (std::string(r.length) == "0" ? "" : "\"data\",") +
                                 "\"end\",\"close\"],\"length\":" + r.length),
               std::string::npos) << r.options << "\n" << packaged.out;
   }
-  EXPECT_NE(packaged.out.find("createReadStream destroyed {\"events\":[\"open\",\"data\",\"close\"],\"chunks\":1,"),
+  EXPECT_NE(packaged.out.find("createReadStream destroyed\t{\"events\":[\"open\",\"data\",\"close\"],\"chunks\":1,"),
+            std::string::npos) << packaged.out;
+  EXPECT_NE(packaged.out.find("promises readdir\t[[true,\"blob.bin\",true,false,false],[true,\"sub\",false,true,false],"
+                              "[true,\"text.txt\",true,false,false]]\n"),
             std::string::npos) << packaged.out;
 }
 
