@@ -247,6 +247,7 @@ function prelude(process, require, console, Resolver, records, entry) {
     var uv = process.binding('uv');
     var DESCRIPTIONS = {
       EACCES: 'permission denied',
+      EINVAL: 'invalid argument',
       EISDIR: 'illegal operation on a directory',
       ENOENT: 'no such file or directory',
       ENOTDIR: 'not a directory'
@@ -423,6 +424,17 @@ function prelude(process, require, console, Resolver, records, entry) {
     fs.realpathSync.native = fs.realpathSync;
     fs.realpath.native = fs.realpath;
 
+    // No stored path is a link.
+    fs.readlinkSync = function(f) {
+      if (!has(f)) return real.readlinkSync.apply(real, arguments);
+      throw diskError('EINVAL', 'readlink', f, false);
+    };
+    fs.readlink = function(f) {
+      var cb = callbackOf(arguments);
+      if (!cb || !has(f)) return real.readlink.apply(real, arguments);
+      later(cb, diskError('EINVAL', 'readlink', f, true));
+    };
+
     // Copies of stored files are written from the stored bytes, with the stored permissions.
     function copyFlag(mode) {
       return mode & real.constants.COPYFILE_EXCL ? 'wx' : 'w';
@@ -517,7 +529,8 @@ function prelude(process, require, console, Resolver, records, entry) {
       Object.getOwnPropertyNames(disk).forEach(function(name) {
         Object.defineProperty(out, name, Object.getOwnPropertyDescriptor(disk, name));
       });
-      var answered = ['access', 'copyFile', 'lstat', 'readdir', 'readFile', 'realpath', 'stat'];
+      var answered = ['access', 'copyFile', 'lstat', 'readdir', 'readFile', 'readlink', 'realpath',
+                      'stat'];
       answered.forEach(function(name) {
         var callForm = fs[name];
         out[name] = function(f) {
