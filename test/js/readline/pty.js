@@ -167,7 +167,10 @@ exports.run = function(args, options, steps, done) {
   var env = {};
   Object.keys(process.env).forEach(function(k) { env[k] = process.env[k]; });
   env.TERM = 'xterm';
-  Object.keys(options.env || {}).forEach(function(k) { env[k] = options.env[k]; });
+  Object.keys(options.env || {}).forEach(function(k) {
+    if (options.env[k] === undefined) delete env[k];
+    else env[k] = options.env[k];
+  });
   var child = spawn(process.env.KESH_TEST_PTY,
                     helperArgs.concat([process.env.KESH_TEST_BINARY], args),
                     { env: env, cwd: options.cwd });

@@ -100,6 +100,24 @@ pty.run([], { env: { KESH_REPL_HISTORY: scratch.dir, KESH_DISABLE_COLORS: '1' } 
   common.equal(r.output.indexOf('\x1b[33m'), -1, 'no colours');
 }));
 
+// Without KESH_REPL_HISTORY the history is in the home directory; an empty value keeps none.
+[[undefined, '1\n'], ['', null]].forEach(function(c, i) {
+  var home = scratch.file('home' + i);
+  fs.mkdirSync(home);
+  pty.run([], { env: { HOME: home, KESH_REPL_HISTORY: c[0] } }, [
+    { wait: '> ' }, { type: '1\r' }, { wait: result('\x1b[33m1\x1b[39m') }, { type: '\x04' }
+  ], common.mustCall(function(r) {
+    common.equal(r.status, 0, r.output);
+    var kept = null;
+    try {
+      kept = fs.readFileSync(home + '/.kesh_repl_history', 'utf8');
+    } catch (e) {
+      common.equal(e.code, 'ENOENT');
+    }
+    common.equal(kept, c[1]);
+  }));
+});
+
 // KESH_NO_READLINE: the terminal stays in its normal mode and edits the line itself; the
 // end of input (ctrl-d) ends the loop.
 pty.run([], { env: { KESH_NO_READLINE: '1', KESH_REPL_HISTORY: '' } }, [

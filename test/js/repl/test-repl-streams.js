@@ -58,6 +58,7 @@ var cases = [
   [['[1,', '2]'], '... [ 1, 2 ]\n> '],
   [['Math.max(1,', '7)'], '... 7\n> '],
   [['`a', 'b`'], '... \'a\\nb\'\n> '],
+  [['"abc\\', 'def"'], '... \'abcdef\'\n> '],
   [['/* a comment', 'that ends */ 3'], '... 3\n> '],
   [['.5', '.foo'], '0.5\n> Invalid REPL keyword\n> '],
   [['typeof path', 'path === require("path")', '_ === true'], '\'object\'\n> true\n> true\n> '],
