@@ -50,6 +50,7 @@
         process.argv[1] !== '--debug-agent') {
       // An executable that carries an application runs it instead of the command line.
       process.nextTick(function() {
+        startup.clusterWorker();
         NativeModule.require('_third_party_main');
       });
 
@@ -67,13 +68,7 @@
       var path = NativeModule.require('path');
       process.argv[1] = path.resolve(process.argv[1]);
 
-      // A cluster worker talks to its master first.
-      if (process.env.KESH_UNIQUE_ID) {
-        var cluster = NativeModule.require('cluster');
-        cluster._setupWorker();
-
-        delete process.env.KESH_UNIQUE_ID;  // not for our own children
-      }
+      startup.clusterWorker();
 
       var Module = NativeModule.require('module');
 
@@ -130,6 +125,13 @@
       }
     }
   }
+
+  // A cluster worker talks to its master first.
+  startup.clusterWorker = function() {
+    if (!process.env.KESH_UNIQUE_ID) return;
+    NativeModule.require('cluster')._setupWorker();
+    delete process.env.KESH_UNIQUE_ID;  // not for our own children
+  };
 
   startup.globalVariables = function() {
     global.process = process;

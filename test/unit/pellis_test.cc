@@ -636,6 +636,16 @@ TEST_F(Pellis, ForkedWorkersRunTheirOwnModules) {
   }
 }
 
+// Cluster workers of a packaged server are workers too: they run the main module, talk to
+// their master and share its server.
+TEST_F(Pellis, ClusterWorkersShareTheMastersServer) {
+  ProcessResult made = Package(kFixtures + "cluster/main.js", "cluster");
+  ASSERT_EQ(made.status, 0) << made.err;
+  ProcessResult r = Run("cluster");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "workers answered\n") << r.err;
+}
+
 // The lines of `text` as (name, value), split at their tab.
 std::vector<std::pair<std::string, std::string>> NamedLines(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> lines;
