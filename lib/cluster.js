@@ -193,6 +193,7 @@ RoundRobinHandle.prototype.add = function(worker, send) {
 
   var self = this;
   function done() {
+    if (self.all[worker.id] !== worker) return;  // left while the master started listening
     if (self.handle.getsockname) {
       var out = {};
       self.handle.getsockname(out);
@@ -592,7 +593,10 @@ function workerInit() {
 
     send(message, function(reply, handle) {
       if (obj._setServerData) obj._setServerData(reply.data);
-      if (reply.errno) delete asked[ownKey];
+      if (reply.errno)
+        delete asked[ownKey];
+      else
+        obj.once('listening', onlistening);
 
       if (handle)
         shared(reply, handle, ownKey, cb);
@@ -600,7 +604,7 @@ function workerInit() {
         rr(reply, ownKey, cb);
     });
 
-    obj.once('listening', function() {
+    function onlistening() {
       cluster.worker.state = 'listening';
       var actual = obj.address();
       send({
@@ -610,7 +614,7 @@ function workerInit() {
         addressType: addressType,
         fd: fd
       });
-    });
+    }
   };
 
   function forget(key, ownKey) {
