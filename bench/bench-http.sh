@@ -13,79 +13,24 @@ wrk_cpus=${HTTP_WRK_CPUS:-2,3}
 connections=${HTTP_CONNECTIONS:-64}
 
 # The load generator and the reference servers come from Debian.
-missing=()
-command -v wrk >/dev/null || missing+=(wrk)
-command -v go >/dev/null || missing+=(golang-go)
-[ -x /usr/sbin/nginx ] || missing+=(nginx-light)
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+need_tools wrk:wrk go:golang-go /usr/sbin/nginx:nginx-light
 
-dir=$(mktemp -d)
-server_pid=""
-cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
+server_scratch
 
 GOCACHE=$dir/go-cache GOPATH=$dir/go go build -o "$dir/server-go" "$here/http/server.go"
-
-free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-cat >"$dir/nginx.conf" <<EOF
-daemon off;
-master_process off;
-worker_processes 1;
-pid $dir/nginx.pid;
-error_log $dir/nginx-error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  keepalive_requests 100000000;
-  client_body_temp_path $dir/nginx-body;
-  proxy_temp_path $dir/nginx-proxy;
-  fastcgi_temp_path $dir/nginx-fastcgi;
-  uwsgi_temp_path $dir/nginx-uwsgi;
-  scgi_temp_path $dir/nginx-scgi;
-  server {
-    listen 127.0.0.1:NGINX_PORT;
-    location / {
-      default_type text/plain;
-      return 200 "hello world\n";
-    }
-  }
-}
-EOF
 
 # start NAME MODE: starts that server on its core; sets $port and $server_pid.
 start() {
   local out=$dir/port
   : >"$out"
   case $1 in
-    kesh) taskset -c "$server_cpu" "$build/kesh" "$here/http/server.js" "$2" >"$out" & ;;
-    go) GOMAXPROCS=1 taskset -c "$server_cpu" "$dir/server-go" "$2" >"$out" & ;;
-    nginx)
-      port=$(free_port)
-      sed "s/NGINX_PORT/$port/" "$dir/nginx.conf" >"$dir/nginx-run.conf"
-      taskset -c "$server_cpu" /usr/sbin/nginx -p "$dir" -c "$dir/nginx-run.conf" &
-      echo "$port" >"$out" ;;
+    kesh) taskset -c "$server_cpu" "$build/kesh" "$here/http/server.js" "$2" >"$out" &
+      server_pid=$! ;;
+    go) GOMAXPROCS=1 taskset -c "$server_cpu" "$dir/server-go" "$2" >"$out" &
+      server_pid=$! ;;
+    nginx) start_nginx "$dir" "$server_cpu" 1 "$out" ;;
   esac
-  server_pid=$!
-  while [ "$(wc -l <"$out")" -lt 1 ]; do sleep 0.01; done
-  port=$(head -1 "$out")
-  # Accepting connections before the first measured request.
-  while ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do sleep 0.01; done
-}
-
-stop() {
-  kill "$server_pid"
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=""
+  await_server "$out"
 }
 
 # measure NAME MODE: requests per second of one round.
@@ -93,11 +38,8 @@ measure() {
   local script=()
   [ "$2" = json ] && script=(-s "$here/http/post.lua")
   start "$1" "$2"
-  taskset -c "$wrk_cpus" wrk -t2 -c"$connections" -d1s "${script[@]}" "http://127.0.0.1:$port/" >/dev/null
-  taskset -c "$wrk_cpus" wrk -t2 -c"$connections" -d"${seconds}s" "${script[@]}" \
-    "http://127.0.0.1:$port/" >"$dir/wrk.out"
-  stop
-  awk '/^Requests\/sec:/ { printf "%d", $2 }' "$dir/wrk.out"
+  wrk_rps "$wrk_cpus" 2 "$connections" "$seconds" "$dir/wrk.out" "${script[@]}"
+  stop_server
 }
 
 declare -A best

@@ -24,3 +24,101 @@ lowest() {
   done
   echo "$low"
 }
+
+# need_tools PATH_OR_COMMAND:PACKAGE...: installs the Debian packages of the tools not found.
+need_tools() {
+  local missing=() entry tool
+  for entry in "$@"; do
+    tool=${entry%%:*}
+    if [ "${tool#/}" != "$tool" ]; then
+      [ -x "$tool" ] || missing+=("${entry#*:}")
+    else
+      command -v "$tool" >/dev/null || missing+=("${entry#*:}")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# nginx_conf DIR PORT WORKERS: an nginx configuration answering "hello world" on 127.0.0.1:PORT,
+# with its files in DIR; one worker runs without a master process.
+nginx_conf() {
+  local master=on
+  [ "$3" -eq 1 ] && master=off
+  cat <<CONF
+daemon off;
+master_process $master;
+worker_processes $3;
+pid $1/nginx.pid;
+error_log $1/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  keepalive_requests 100000000;
+  client_body_temp_path $1/nginx-body;
+  proxy_temp_path $1/nginx-proxy;
+  fastcgi_temp_path $1/nginx-fastcgi;
+  uwsgi_temp_path $1/nginx-uwsgi;
+  scgi_temp_path $1/nginx-scgi;
+  server {
+    listen 127.0.0.1:$2;
+    location / {
+      default_type text/plain;
+      return 200 "hello world\n";
+    }
+  }
+}
+CONF
+}
+
+# start_nginx DIR CPUS WORKERS FILE: nginx with WORKERS workers on CPUS answering "hello world";
+# writes its port to FILE and sets $server_pid.
+start_nginx() {
+  local nginx_port
+  nginx_port=$(free_port)
+  nginx_conf "$1" "$nginx_port" "$3" >"$1/nginx.conf"
+  taskset -c "$2" /usr/sbin/nginx -p "$1" -c "$1/nginx.conf" &
+  server_pid=$!
+  echo "$nginx_port" >"$4"
+}
+
+# server_scratch: makes $dir, a scratch folder removed at exit, when the server of $server_pid
+# (if any is left) is ended too.
+server_scratch() {
+  dir=$(mktemp -d)
+  server_pid=""
+  trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null
+        rm -rf "$dir"' EXIT
+}
+
+# stop_server: ends the server of $server_pid (nginx's workers end with their master).
+stop_server() {
+  kill "$server_pid"
+  wait "$server_pid" 2>/dev/null || true
+  server_pid=""
+}
+
+# await_server FILE: waits for a server to write its port as the first line of FILE and to accept
+# connections on it; sets $port.
+await_server() {
+  while [ "$(wc -l <"$1")" -lt 1 ]; do sleep 0.01; done
+  port=$(head -1 "$1")
+  while ! (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do sleep 0.01; done
+}
+
+# wrk_rps CPUS THREADS CONNECTIONS SECONDS OUT [WRK OPTIONS...]: requests per second of wrk on
+# CPUS against $port after a second of warm-up; wrk's report goes to OUT.
+wrk_rps() {
+  local cpus=$1 threads=$2 connections=$3 seconds=$4 out=$5
+  shift 5
+  taskset -c "$cpus" wrk -t"$threads" -c"$connections" -d1s "$@" "http://127.0.0.1:$port/" >/dev/null
+  taskset -c "$cpus" wrk -t"$threads" -c"$connections" -d"${seconds}s" "$@" \
+    "http://127.0.0.1:$port/" >"$out"
+  awk '/^Requests\/sec:/ { printf "%d", $2 }' "$out"
+}
