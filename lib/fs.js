@@ -1413,80 +1413,103 @@ function realpathCache(cache) {
   return isOptionsObject(cache) && !hasOwnProperty.call(cache, 'encoding') ? cache : null;
 }
 
+// The walk of realpath and realpathSync: components one by one, each link replaced by its
+// target (p changes on the way). The two drivers below do the file-system calls it asks for.
+function RealpathWalk(p, cache) {
+  this.original = p;
+  this.p = p;
+  this.cache = cache;
+  this.seenLinks = {};
+  this.knownHard = {};
+  this.pos = 0;        // where the next component starts
+  this.current = '';   // the path so far, with its trailing slashes
+  this.base = '';      // the path so far, without them (except for the root)
+  this.previous = '';  // `current` before this component
+  this.linkId = '';    // device and inode of the link being read
+  this._start();
+}
+
+// What the walk needs next.
+var kWalkDone = 0;   // p is the result
+var kWalkKnown = 1;  // the component is known not to be a link: go on (after a tick, async)
+var kWalkOn = 2;     // a link was replaced from what is known: go on at once
+var kWalkStat = 3;   // lstat(base), then gotStat
+var kWalkRead = 4;   // stat(base) and readlink(base), then gotTarget
+
+RealpathWalk.prototype._start = function() {
+  var m = splitRootRe.exec(this.p);
+  this.pos = m[0].length;
+  this.current = m[0];
+  this.base = m[0];
+  this.previous = '';
+};
+
+RealpathWalk.prototype.next = function() {
+  if (this.pos >= this.p.length) {
+    if (this.cache) this.cache[this.original] = this.p;
+    return kWalkDone;
+  }
+  nextPartRe.lastIndex = this.pos;
+  var result = nextPartRe.exec(this.p);
+  this.previous = this.current;
+  this.current += result[0];
+  this.base = this.previous + result[1];
+  this.pos = nextPartRe.lastIndex;
+
+  var cache = this.cache;
+  if (this.knownHard[this.base] || (cache && cache[this.base] === this.base))
+    return kWalkKnown;
+  if (cache && hasOwnProperty.call(cache, this.base)) {
+    // a link resolved before
+    this._resolved(cache[this.base]);
+    return kWalkOn;
+  }
+  return kWalkStat;
+};
+
+RealpathWalk.prototype.gotStat = function(stat) {
+  if (!stat.isSymbolicLink()) {
+    this.knownHard[this.base] = true;
+    if (this.cache) this.cache[this.base] = this.base;
+    return kWalkKnown;
+  }
+  // A link seen before (same device and inode) is not read again.
+  this.linkId = stat.dev.toString(32) + ':' + stat.ino.toString(32);
+  if (hasOwnProperty.call(this.seenLinks, this.linkId)) {
+    this.gotTarget(this.seenLinks[this.linkId]);
+    return kWalkOn;
+  }
+  return kWalkRead;
+};
+
+RealpathWalk.prototype.gotTarget = function(target) {
+  this.seenLinks[this.linkId] = target;
+  var resolvedLink = pathModule.resolve(this.previous, target);
+  if (this.cache) this.cache[this.base] = resolvedLink;
+  this._resolved(resolvedLink);
+};
+
+RealpathWalk.prototype._resolved = function(resolvedLink) {
+  this.p = pathModule.resolve(resolvedLink, this.p.slice(this.pos));
+  this._start();
+};
+
 fs.realpathSync = function realpathSync(p, cache) {
   cache = realpathCache(cache);
   p = pathModule.resolve(p);
-
-  if (cache && hasOwnProperty.call(cache, p)) {
+  if (cache && hasOwnProperty.call(cache, p))
     return cache[p];
-  }
 
-  var original = p,
-      seenLinks = {},
-      knownHard = {};
-
-  var pos;       // where the next component starts
-  var current;   // the path so far, with its trailing slashes
-  var base;      // the path so far, without them (except for the root)
-  var previous;  // `current` before this component
-
-  start();
-
-  function start() {
-    var m = splitRootRe.exec(p);
-    pos = m[0].length;
-    current = m[0];
-    base = m[0];
-    previous = '';
-  }
-
-  // Walk the components, replacing each link by its target; p changes on the way.
-  while (pos < p.length) {
-    nextPartRe.lastIndex = pos;
-    var result = nextPartRe.exec(p);
-    previous = current;
-    current += result[0];
-    base = previous + result[1];
-    pos = nextPartRe.lastIndex;
-
-    if (knownHard[base] || (cache && cache[base] === base)) {
-      continue;
+  var walk = new RealpathWalk(p, cache);
+  for (;;) {
+    var need = walk.next();
+    if (need === kWalkDone)
+      return walk.p;
+    if (need === kWalkStat && walk.gotStat(fs.lstatSync(walk.base)) === kWalkRead) {
+      fs.statSync(walk.base);
+      walk.gotTarget(fs.readlinkSync(walk.base));
     }
-
-    var resolvedLink;
-    if (cache && hasOwnProperty.call(cache, base)) {
-      // a link resolved before
-      resolvedLink = cache[base];
-    } else {
-      var stat = fs.lstatSync(base);
-      if (!stat.isSymbolicLink()) {
-        knownHard[base] = true;
-        if (cache) cache[base] = base;
-        continue;
-      }
-
-      // A link seen before (same device and inode) is not read again.
-      var linkTarget = null;
-      var id = stat.dev.toString(32) + ':' + stat.ino.toString(32);
-      if (hasOwnProperty.call(seenLinks, id)) {
-        linkTarget = seenLinks[id];
-      }
-      if (linkTarget === null) {
-        fs.statSync(base);
-        linkTarget = fs.readlinkSync(base);
-      }
-      resolvedLink = pathModule.resolve(previous, linkTarget);
-      if (cache) cache[base] = resolvedLink;
-      seenLinks[id] = linkTarget;
-    }
-
-    p = pathModule.resolve(resolvedLink, p.slice(pos));
-    start();
   }
-
-  if (cache) cache[original] = p;
-
-  return p;
 };
 
 fs.realpath = function realpath(p, cache, cb) {
@@ -1495,94 +1518,35 @@ fs.realpath = function realpath(p, cache, cb) {
     cache = null;
   }
   cache = realpathCache(cache);
-
   p = pathModule.resolve(p);
-
-  if (cache && hasOwnProperty.call(cache, p)) {
+  if (cache && hasOwnProperty.call(cache, p))
     return process.nextTick(cb.bind(null, null, cache[p]));
-  }
 
-  var original = p,
-      seenLinks = {},
-      knownHard = {};
+  var walk = new RealpathWalk(p, cache);
+  step();
 
-  var pos;       // where the next component starts
-  var current;   // the path so far, with its trailing slashes
-  var base;      // the path so far, without them (except for the root)
-  var previous;  // `current` before this component
-
-  start();
-
-  function start() {
-    var m = splitRootRe.exec(p);
-    pos = m[0].length;
-    current = m[0];
-    base = m[0];
-    previous = '';
-
-    LOOP();
-  }
-
-  // One component per step, replacing each link by its target.
-  function LOOP() {
-    if (pos >= p.length) {
-      if (cache) cache[original] = p;
-      return cb(null, p);
-    }
-
-    nextPartRe.lastIndex = pos;
-    var result = nextPartRe.exec(p);
-    previous = current;
-    current += result[0];
-    base = previous + result[1];
-    pos = nextPartRe.lastIndex;
-
-    if (knownHard[base] || (cache && cache[base] === base)) {
-      return process.nextTick(LOOP);
-    }
-
-    if (cache && hasOwnProperty.call(cache, base)) {
-      // a link resolved before
-      return gotResolvedLink(cache[base]);
-    }
-
-    return fs.lstat(base, gotStat);
+  function step() {
+    var need = walk.next();
+    while (need === kWalkOn)
+      need = walk.next();
+    if (need === kWalkDone) return cb(null, walk.p);
+    if (need === kWalkKnown) return process.nextTick(step);
+    fs.lstat(walk.base, gotStat);
   }
 
   function gotStat(err, stat) {
     if (err) return cb(err);
-
-    if (!stat.isSymbolicLink()) {
-      knownHard[base] = true;
-      if (cache) cache[base] = base;
-      return process.nextTick(LOOP);
-    }
-
-    var id = stat.dev.toString(32) + ':' + stat.ino.toString(32);
-    if (hasOwnProperty.call(seenLinks, id)) {
-      return gotTarget(null, seenLinks[id]);
-    }
-    fs.stat(base, function(err) {
+    var need = walk.gotStat(stat);
+    if (need === kWalkKnown) return process.nextTick(step);
+    if (need === kWalkOn) return step();
+    fs.stat(walk.base, function(err) {
       if (err) return cb(err);
-
-      fs.readlink(base, function(err, target) {
-        if (!err) seenLinks[id] = target;
-        gotTarget(err, target);
+      fs.readlink(walk.base, function(err, target) {
+        if (err) return cb(err);
+        walk.gotTarget(target);
+        step();
       });
     });
-  }
-
-  function gotTarget(err, target) {
-    if (err) return cb(err);
-
-    var resolvedLink = pathModule.resolve(previous, target);
-    if (cache) cache[base] = resolvedLink;
-    gotResolvedLink(resolvedLink);
-  }
-
-  function gotResolvedLink(resolvedLink) {
-    p = pathModule.resolve(resolvedLink, p.slice(pos));
-    start();
   }
 };
 
