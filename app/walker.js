@@ -8,11 +8,6 @@ var path = require('path');
 var Resolver = require('./resolver');
 var detector = require('./detector');
 
-var STORE_CODE = 'step_STORE_CODE';
-var STORE_CONTENT = 'step_STORE_CONTENT';
-var STORE_LINKS = 'step_STORE_LINKS';
-var STORE_STAT = 'step_STORE_STAT';
-
 var ADDON = /\.kesh$/;
 var BUILTINS = process.binding('natives');
 
@@ -32,8 +27,8 @@ function Walker(options, report) {
   this._patches = options.patches || {};
   this._nobundle = !!options.nobundle;
   this._report = report;
-  this._queue = [];
-  this._coded = new Set();  // paths STORE_CODE has taken, stored or not
+  this._queue = [];  // steps: {run: one of the _store methods, path, from}
+  this._coded = new Set();  // paths _storeCode has taken, stored or not
   this._isFile = new Map();
   this._packageJsons = [];
   this._transformers = {};
@@ -44,19 +39,21 @@ function Walker(options, report) {
 }
 
 Walker.prototype.addCode = function(file, from) {
-  this._queue.push({ step: STORE_CODE, path: file, from: from });
+  this._queue.push({ run: this._storeCode, path: file, from: from });
 };
 
 Walker.prototype.addContent = function(file) {
-  this._queue.push({ step: STORE_CONTENT, path: file });
+  this._queue.push({ run: this._storeContent, path: file });
 };
 
 // Runs the queued steps and everything they queue.
 Walker.prototype.walk = function() {
-  while (this._queue.length) {
-    var item = this._queue.shift();
-    this[item.step](item.path, item.from);
+  // Steps queue more steps while the walk goes on.
+  for (var i = 0; i < this._queue.length; i++) {
+    var item = this._queue[i];
+    item.run.call(this, item.path, item.from);
   }
+  this._queue.length = 0;
   this._linkFolders();
 };
 
@@ -71,7 +68,7 @@ Walker.prototype._requiredFrom = function(lines, from) {
   return lines;
 };
 
-Walker.prototype[STORE_CODE] = function(file, from) {
+Walker.prototype._storeCode = function(file, from) {
   if (this._coded.has(file)) return;
   this._coded.add(file);
   if (ADDON.test(file)) {
@@ -83,14 +80,14 @@ Walker.prototype[STORE_CODE] = function(file, from) {
   var source = this._readFile(file, from);
   if (source === null) return;
   source = this._patch(file, source).replace(/^\ufeff/, '');
-  var body = this._divide(file, source);
+  var body = this._moduleBody(file, source);
   if (body === null) return;
   if (!/\.json$/.test(file)) {
     body = deshebang(body);
     this._primaries(file, body, from);
   }
   this._record(file).code = body;
-  this._queue.push({ step: STORE_STAT, path: file });
+  this._queue.push({ run: this._storeStat, path: file });
   this._report.info(['The file was included into output executable as js code', file]);
 };
 
@@ -116,9 +113,9 @@ Walker.prototype._patch = function(file, source) {
   return source;
 };
 
-// Script, JSON, JSX or ES6: JSON becomes a module that exports it, JSX and ES6 go through the
-// project's own transformer when it has one.
-Walker.prototype._divide = function(file, source) {
+// The module body to store for a source file (script, JSON, JSX or ES6): JSON becomes a module
+// that exports it, JSX and ES6 go through the project's own transformer when it has one.
+Walker.prototype._moduleBody = function(file, source) {
   if (/\.json$/.test(file)) return 'module.exports=\n' + source;
   var kind = /\.jsx$/.test(file) ? 'jsx' :
              /\.es6?$/.test(file) || /\/\* babel \*\//.test(source) ? 'es6' : 'script';
@@ -242,7 +239,7 @@ Walker.prototype._storePackageJsons = function() {
   }
 };
 
-Walker.prototype[STORE_CONTENT] = function(file) {
+Walker.prototype._storeContent = function(file) {
   var record = this.records.get(file);
   if (record && (record.content !== null || record.links !== null)) return;
   var stat, content;
@@ -254,16 +251,16 @@ Walker.prototype[STORE_CONTENT] = function(file) {
     return;
   }
   if (stat.isDirectory()) {
-    this[STORE_LINKS](file);
+    this._storeLinks(file);
     return;
   }
   this._record(file).content = content;
-  this._queue.push({ step: STORE_STAT, path: file });
+  this._queue.push({ run: this._storeStat, path: file });
   this._report.info(['The file was included into output executable as raw content', file]);
 };
 
 // A folder given as an asset: its listing, and every entry as an asset.
-Walker.prototype[STORE_LINKS] = function(dir) {
+Walker.prototype._storeLinks = function(dir) {
   var names;
   try {
     names = fs.readdirSync(dir).sort();
@@ -276,11 +273,11 @@ Walker.prototype[STORE_LINKS] = function(dir) {
     record.links = [];
     this._report.info(['The directory listing was included into output executable', dir]);
   }
-  this._queue.push({ step: STORE_STAT, path: dir });
+  this._queue.push({ run: this._storeStat, path: dir });
   for (var i = 0; i < names.length; i++) this.addContent(path.join(dir, names[i]));
 };
 
-Walker.prototype[STORE_STAT] = function(p) {
+Walker.prototype._storeStat = function(p) {
   var record = this._record(p);
   if (record.stat) return;
   var stat;
@@ -326,7 +323,7 @@ Walker.prototype._linkFolders = function() {
     if (record.links === null)
       self._report.info(['The directory listing was included into output executable', dir]);
     record.links = Array.from(all).sort();
-    self[STORE_STAT](dir);
+    self._storeStat(dir);
   });
 };
 
