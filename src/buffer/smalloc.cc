@@ -280,6 +280,7 @@ bool CopyOnto(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// hasExternalData(object) -> whether object has bytes outside the script heap
 bool HasExternalData(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setBoolean(TypedArrayOf(args.get(0)) != nullptr);

@@ -210,6 +210,7 @@ bool AsyncWrap::MakeCallback(uint32_t index, const JS::HandleValueArray& args,
 
 namespace {
 
+// setupHooks(hooks, init, pre, post) -> the shared flags of the async hooks
 bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);

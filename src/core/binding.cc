@@ -125,6 +125,7 @@ bool AppendLoadListEntry(JSContext* cx, Environment* env, const char* name) {
 
 }  // namespace
 
+// binding(name) -> the exports of the built-in binding name, made once per context
 bool Binding(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -152,6 +153,7 @@ bool Binding(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _linkedBinding(name) -> the exports of a module linked into the executable
 bool LinkedBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);

@@ -15,6 +15,7 @@ HandleWrap::HandleWrap(Environment* env, JS::HandleObject object, uv_handle_t* h
 
 HandleWrap::~HandleWrap() { CHECK(IsWeak()); }
 
+// close([callback]): closes the handle; callback() once it is closed
 bool HandleWrap::Close(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setUndefined();
@@ -32,6 +33,7 @@ bool HandleWrap::Close(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// ref(): the handle keeps the loop alive again
 bool HandleWrap::Ref(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setUndefined();
@@ -42,6 +44,7 @@ bool HandleWrap::Ref(JSContext*, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// unref(): the handle no longer keeps the loop alive
 bool HandleWrap::Unref(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setUndefined();
@@ -76,6 +79,7 @@ void HandleWrap::CloseAll(Environment* env) {
   });
 }
 
+// _getActiveHandles() -> the owners of the handles that keep the loop alive
 bool GetActiveHandles(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);

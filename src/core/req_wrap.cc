@@ -21,6 +21,7 @@ ReqWrapBase::ReqWrapBase(Environment* env, JS::HandleObject object, ProviderType
   env->req_wrap_queue()->PushBack(&list_entry_);
 }
 
+// _getActiveRequests() -> the objects of the requests under way
 bool GetActiveRequests(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);

@@ -455,6 +455,7 @@ bool Query(JSContext* cx, unsigned argc, JS::Value* vp) {
   return StartQuery<AnswerQueryWrap>(cx, argc, vp, kType, kParse);
 }
 
+// getHostByAddr(req, address) -> status; req.oncomplete(status, [names])
 bool GetHostByAddr(JSContext* cx, unsigned argc, JS::Value* vp) {
   return StartQuery<GetHostByAddrWrap>(cx, argc, vp);
 }

@@ -301,7 +301,11 @@ class FSCall {
 
 // ---- operations ----
 
-// The operations on one path: rmdir, stat, lstat, readlink, unlink.
+// Each call runs synchronously and returns its result, or, with a request object as its last
+// argument, runs on the thread pool and calls req.oncomplete(err, result).
+
+// The operations on one path: rmdir(path[, req]), stat(path[, req]) -> Stats, lstat,
+// readlink(path[, req]) -> the link's target, unlink(path[, req]).
 template <int (*Fn)(uv_loop_t*, uv_fs_t*, const char*, uv_fs_cb), const char* Name>
 bool PathOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -311,7 +315,7 @@ bool PathOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   return FSCall(cx, args, 1, Name, *path).Run(Fn, *path);
 }
 
-// The operations on one descriptor: close, fsync, fdatasync, fstat.
+// The operations on one descriptor: close(fd[, req]), fsync, fdatasync, fstat(fd[, req]) -> Stats.
 template <int (*Fn)(uv_loop_t*, uv_fs_t*, uv_file, uv_fs_cb), const char* Name>
 bool FdOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -329,6 +333,7 @@ constexpr char kLstat[] = "lstat";
 constexpr char kReadlink[] = "readlink";
 constexpr char kUnlink[] = "unlink";
 
+// access(path, mode[, req])
 bool Access(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kString, "path must be a string", "Bad argument"},
@@ -339,6 +344,7 @@ bool Access(JSContext* cx, unsigned argc, JS::Value* vp) {
   return FSCall(cx, args, 2, "access", *path).Run(uv_fs_access, *path, Int32(args[1]));
 }
 
+// open(path, flags, mode[, req]) -> descriptor
 bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kPathArg,
@@ -351,6 +357,8 @@ bool Open(JSContext* cx, unsigned argc, JS::Value* vp) {
       .Run(uv_fs_open, *path, Int32(args[1]), Int32(args[2]));
 }
 
+// read(fd, buffer, offset, length, position[, req]) -> bytes read; position -1 or null reads
+// at the current position
 bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, nullptr, "Bad argument"}})) return false;
@@ -377,6 +385,7 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   return call.RunIO(uv_fs_read, fd, buf, position);
 }
 
+// writeBuffer(fd, buffer, offset, length, position[, req]) -> bytes written
 bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!IsInt32(args.get(0)) || !Buffer::HasInstance(args.get(1)))
@@ -433,6 +442,7 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   return call.RunIO(uv_fs_write, fd, buf, position);
 }
 
+// rename(oldPath, newPath[, req])
 bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kString, "old path must be a string", "old path required"},
@@ -445,6 +455,7 @@ bool Rename(JSContext* cx, unsigned argc, JS::Value* vp) {
   return call.Run(uv_fs_rename, *from, *to);
 }
 
+// ftruncate(fd, length[, req])
 bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg, {ArgType::kAny, nullptr, "Bad argument"}})) return false;
@@ -459,7 +470,7 @@ bool FTruncate(JSContext* cx, unsigned argc, JS::Value* vp) {
   return FSCall(cx, args, 2, "ftruncate").RunOnFd(uv_fs_ftruncate, Int32(args[0]), length);
 }
 
-// mkdir and chmod: (path, mode).
+// mkdir(path, mode[, req]) and chmod(path, mode[, req]).
 template <int (*Fn)(uv_loop_t*, uv_fs_t*, const char*, int, uv_fs_cb), const char* Name>
 bool PathModeOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -474,12 +485,14 @@ bool PathModeOperation(JSContext* cx, unsigned argc, JS::Value* vp) {
 constexpr char kMkdir[] = "mkdir";
 constexpr char kChmod[] = "chmod";
 
+// fchmod(fd, mode[, req])
 bool FChmod(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kFdArg, {ArgType::kInt32, "Bad argument"}})) return false;
   return FSCall(cx, args, 2, "fchmod").RunOnFd(uv_fs_fchmod, Int32(args[0]), Int32(args[1]));
 }
 
+// readdir(path[, req]) -> the names of the entries
 bool ReadDir(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kPathArg})) return false;
@@ -491,6 +504,7 @@ bool ReadDir(JSContext* cx, unsigned argc, JS::Value* vp) {
 const Arg kLinkArgs[] = {{ArgType::kString, "dest path must be a string", "dest path required"},
                          {ArgType::kString, "src path must be a string", "src path required"}};
 
+// link(srcPath, destPath[, req])
 bool Link(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kLinkArgs[0], kLinkArgs[1]})) return false;
@@ -501,6 +515,8 @@ bool Link(JSContext* cx, unsigned argc, JS::Value* vp) {
   return call.Run(uv_fs_link, *existing, *created);
 }
 
+// symlink(target, path, flags[, req]); flags name a folder or junction target on systems
+// that tell them apart
 bool Symlink(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kLinkArgs[0], kLinkArgs[1]})) return false;
@@ -525,6 +541,7 @@ bool Symlink(JSContext* cx, unsigned argc, JS::Value* vp) {
 const Arg kUidArg = {ArgType::kUint32, "uid must be an unsigned int", "uid required"};
 const Arg kGidArg = {ArgType::kUint32, "gid must be an unsigned int", "gid required"};
 
+// chown(path, uid, gid[, req])
 bool Chown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kPathArg, kUidArg, kGidArg})) return false;
@@ -535,6 +552,7 @@ bool Chown(JSContext* cx, unsigned argc, JS::Value* vp) {
            static_cast<uv_gid_t>(Uint32(args[2])));
 }
 
+// fchown(fd, uid, gid[, req])
 bool FChown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd must be an int", "fd required"}, kUidArg, kGidArg}))
@@ -547,6 +565,7 @@ bool FChown(JSContext* cx, unsigned argc, JS::Value* vp) {
 const Arg kAtimeArg = {ArgType::kNumber, "atime must be a number", "atime required"};
 const Arg kMtimeArg = {ArgType::kNumber, "mtime must be a number", "mtime required"};
 
+// utimes(path, atime, mtime[, req]): times in seconds
 bool UTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {kPathArg, kAtimeArg, kMtimeArg})) return false;
@@ -556,6 +575,7 @@ bool UTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
       .Run(uv_fs_utime, *path, args[1].toNumber(), args[2].toNumber());
 }
 
+// futimes(fd, atime, mtime[, req])
 bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kInt32, "fd must be an int", "fd required"}, kAtimeArg, kMtimeArg}))
@@ -564,6 +584,7 @@ bool FUTimes(JSContext* cx, unsigned argc, JS::Value* vp) {
       .RunOnFd(uv_fs_futime, Int32(args[0]), args[1].toNumber(), args[2].toNumber());
 }
 
+// FSInitialize(Stats): the constructor of the objects stat calls return
 bool FSInitialize(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kFunction, "Stats must be a function"}})) return false;

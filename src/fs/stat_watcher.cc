@@ -61,6 +61,7 @@ bool StatWatcher::Start(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// stop(): no more onchange calls
 bool StatWatcher::Stop(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   StatWatcher* self = UnwrapThis<StatWatcher>(cx, args);

@@ -49,11 +49,13 @@ bool ReturnString(JSContext* cx, JS::CallArgs& args, const char* text) {
   return true;
 }
 
+// getEndianness() -> 'LE' or 'BE'
 bool GetEndianness(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   return ReturnString(cx, args, "LE");
 }
 
+// getHostname() -> the host name
 bool GetHostname(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   char buf[65];
@@ -62,6 +64,7 @@ bool GetHostname(JSContext* cx, unsigned argc, JS::Value* vp) {
   return ReturnString(cx, args, buf);
 }
 
+// getOSType() -> the system name ('Linux')
 bool GetOSType(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   struct utsname info;
@@ -69,6 +72,7 @@ bool GetOSType(JSContext* cx, unsigned argc, JS::Value* vp) {
   return ReturnString(cx, args, info.sysname);
 }
 
+// getOSRelease() -> the kernel release
 bool GetOSRelease(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   struct utsname info;
@@ -76,6 +80,7 @@ bool GetOSRelease(JSContext* cx, unsigned argc, JS::Value* vp) {
   return ReturnString(cx, args, info.release);
 }
 
+// getLoadAvg() -> [the 1, 5 and 15 minute load averages]
 bool GetLoadAvg(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   double loads[3];
@@ -88,6 +93,7 @@ bool GetLoadAvg(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getUptime() -> seconds since the system started
 bool GetUptime(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   double uptime;
@@ -99,12 +105,14 @@ bool GetUptime(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getTotalMem() -> bytes of memory
 bool GetTotalMem(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setNumber(static_cast<double>(uv_get_total_memory()));
   return true;
 }
 
+// getFreeMem() -> bytes of free memory
 bool GetFreeMem(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   args.rval().setNumber(static_cast<double>(uv_get_free_memory()));
@@ -127,6 +135,7 @@ JSObject* NewCPUObject(JSContext* cx, const uv_cpu_info_t& info) {
   return ok ? cpu.get() : nullptr;
 }
 
+// getCPUs() -> [{model, speed, times: {user, nice, sys, idle, irq}}, ...]
 bool GetCPUs(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   UvList<uv_cpu_info_t, uv_free_cpu_info> cpus;
@@ -197,6 +206,7 @@ JSObject* AddressList(JSContext* cx, JS::HandleObject result, const char* name) 
   return &list.toObject();
 }
 
+// getInterfaceAddresses() -> {name: [{address, netmask, family, mac, internal}, ...]}
 bool GetInterfaceAddresses(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   UvList<uv_interface_address_t, uv_free_interface_addresses> interfaces;

@@ -112,7 +112,7 @@ bool DefineFeatures(JSContext* cx, JS::HandleObject process) {
   return DefineReadOnly(cx, process, "features", v);
 }
 
-// title
+// The `title` accessor: the process title.
 bool GetTitle(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   char buffer[512];
@@ -203,8 +203,8 @@ bool ExecPath(JSContext* cx, const std::vector<std::string>& argv, JS::MutableHa
   return true;
 }
 
+// reallyExit(code): ends the process at once, without the exit event
 // --- methods --------------------------------------------------------------------------
-
 bool ReallyExit(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t code = 0;
@@ -212,8 +212,10 @@ bool ReallyExit(JSContext* cx, unsigned argc, JS::Value* vp) {
   Exit(code);
 }
 
+// abort()
 bool ProcessAbort(JSContext*, unsigned, JS::Value*) { Abort(); }
 
+// chdir(directory)
 bool Chdir(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (args.length() != 1 || !args[0].isString()) return ThrowError(cx, "Bad argument.");
@@ -225,6 +227,7 @@ bool Chdir(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// cwd() -> the working folder
 bool Cwd(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   char buffer[4096];
@@ -237,6 +240,7 @@ bool Cwd(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// umask([mask]) -> the previous mask; mask a number or an octal string
 bool Umask(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   mode_t old;
@@ -264,11 +268,13 @@ bool Umask(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getuid() -> the real user id
 bool GetUid(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgsFromVp(argc, vp).rval().setNumber(static_cast<double>(getuid()));
   return true;
 }
 
+// getgid() -> the real group id
 bool GetGid(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgsFromVp(argc, vp).rval().setNumber(static_cast<double>(getgid()));
   return true;
@@ -303,6 +309,7 @@ bool IdFromValue(JSContext* cx, JS::HandleValue v, bool group, uint32_t* id, boo
   return true;
 }
 
+// setuid(id) and setgid(id): a number, or a user or group name
 template <bool kGroup>
 bool SetId(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -321,6 +328,7 @@ bool SetId(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getgroups() -> the supplementary group ids
 bool GetGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int count = getgroups(0, nullptr);
@@ -343,6 +351,7 @@ bool GetGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// setgroups(groups): ids or names
 bool SetGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   bool is_array = false;
@@ -369,6 +378,7 @@ bool SetGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// initgroups(user, extraGroup): user and group as ids or names
 bool InitGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!args.get(0).isNumber() && !args.get(0).isString())
@@ -399,6 +409,7 @@ bool InitGroups(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _kill(pid, signal) -> 0 or a negative error number
 bool Kill(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (args.length() != 2) return ThrowError(cx, "Bad argument.");
@@ -408,6 +419,7 @@ bool Kill(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _debugProcess(pid): asks process pid to start its debugger agent
 bool DebugProcess(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (args.length() != 1) return ThrowError(cx, "Invalid number of arguments.");
@@ -425,12 +437,14 @@ bool NothingToDo(JSContext*, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _debugEnd()
 bool DebugEnd(JSContext*, unsigned argc, JS::Value* vp) {
   runtime().debugger_running = false;
   JS::CallArgsFromVp(argc, vp).rval().setUndefined();
   return true;
 }
 
+// hrtime([previous]) -> [seconds, nanoseconds] of a monotonic clock, since previous when given
 bool Hrtime(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   uint64_t t = uv_hrtime();
@@ -458,6 +472,7 @@ bool Hrtime(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// uptime() -> seconds since the process started
 bool Uptime(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   uv_loop_t* loop = Environment::GetCurrent(cx)->event_loop();
@@ -466,6 +481,7 @@ bool Uptime(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// memoryUsage() -> {rss, heapTotal, heapUsed} in bytes
 bool MemoryUsage(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -487,6 +503,8 @@ bool MemoryUsage(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _setupNextTick(tickInfo, tickCallback, holder) -> the [index, length] counters shared with
+// native code; holder gets runMicrotasks() and the pending-job counter
 bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -516,6 +534,7 @@ bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// _setupDomainUse(domains, domainFlag) -> the flag shared with native code
 bool SetupDomainUse(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -612,6 +631,7 @@ const JSFunctionSpec kProcessMethods[] = {
     JS_FN("_callGuarded", CallGuarded, 4, 0),
     JS_FS_END};
 
+// dlopen(module, filename): loads a native addon, which fills module.exports
 bool Dlopen(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);

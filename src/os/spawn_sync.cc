@@ -128,6 +128,8 @@ SyncProcessRunner::~SyncProcessRunner() {
   CHECK(lifecycle_ == kHandlesClosed || lifecycle_ == kUninitialized);
 }
 
+// spawn(options) -> {status, signal, output, pid, error}: runs a child to its end on a loop
+// of its own
 bool SyncProcessRunner::Spawn(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   SyncProcessRunner runner(Environment::GetCurrent(cx));

@@ -32,6 +32,7 @@ class TimerWrap : public HandleWrap {
     CHECK(uv_timer_init(env->event_loop(), &handle_) == 0);
   }
 
+  // Timer.now() -> the loop's clock in milliseconds
   static bool Now(JSContext* cx, unsigned argc, JS::Value* vp) {
     uv_loop_t* loop = Environment::GetCurrent(cx)->event_loop();
     uv_update_time(loop);
@@ -50,6 +51,7 @@ class TimerWrap : public HandleWrap {
     return true;
   }
 
+  // setRepeat(ms)
   static bool SetRepeat(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     uint64_t repeat = 0;
@@ -59,6 +61,7 @@ class TimerWrap : public HandleWrap {
     return true;
   }
 
+  // getRepeat() -> ms
   static bool GetRepeat(JSContext*, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     TimerWrap* wrap = UnwrapAlive<TimerWrap>(args);

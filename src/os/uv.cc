@@ -9,6 +9,7 @@ namespace kesh {
 
 namespace {
 
+// errname(err) -> the name of a negative libuv error ('ENOENT')
 bool ErrName(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t err = 0;

@@ -166,6 +166,7 @@ class Parser : public BaseObject {
     Init(type);
   }
 
+  // new HTTPParser(type): type REQUEST or RESPONSE
   static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     int32_t type = -1;
@@ -239,6 +240,7 @@ class Parser : public BaseObject {
     return true;
   }
 
+  // reinitialize(type): ready for a new connection
   static bool Reinitialize(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Parser* parser = UnwrapThis<Parser>(cx, args);
@@ -253,6 +255,7 @@ class Parser : public BaseObject {
     return true;
   }
 
+  // pause() and resume()
   template <bool paused>
   static bool Pause(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -265,6 +268,7 @@ class Parser : public BaseObject {
     return true;
   }
 
+  // close(): frees the parser (after the current execute, when called from a callback)
   static bool Close(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     Parser* parser = UnwrapThis<Parser>(cx, args);

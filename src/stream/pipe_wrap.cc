@@ -30,6 +30,7 @@ void PipeWrap::ConnectedDirections(PipeWrap* wrap, int status, bool* readable, b
   *writable = status == 0 && uv_is_writable(stream);
 }
 
+// new Pipe(ipc)
 bool PipeWrap::New(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
@@ -39,6 +40,7 @@ bool PipeWrap::New(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// bind(path) -> status
 bool PipeWrap::Bind(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Utf8Value name(cx, args.get(0));
@@ -48,6 +50,7 @@ bool PipeWrap::Bind(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// listen(backlog) -> status; onconnection(err, handle) for each connection
 bool PipeWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t backlog = 0;
@@ -59,6 +62,7 @@ bool PipeWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// connect(req, path) -> 0; then req.oncomplete(status, handle, req, readable, writable)
 bool PipeWrap::Connect(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -81,6 +85,7 @@ bool PipeWrap::Connect(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// open(fd): adopts an open descriptor
 bool PipeWrap::Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = -1;

@@ -327,18 +327,21 @@ void StreamWrap::OnRead(uv_stream_t* handle, ssize_t nread, const uv_buf_t* buf)
   wrap->callbacks_->DoRead(handle, nread, buf, pending);
 }
 
+// readStart() -> status; onread(nread, buffer, pendingHandle) for each read
 bool StreamWrap::ReadStart(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   return SetStatus(args, wrap ? uv_read_start(wrap->stream_, OnAlloc, OnRead) : UV_EBADF);
 }
 
+// readStop() -> status
 bool StreamWrap::ReadStop(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   StreamWrap* wrap = UnwrapAlive<StreamWrap>(args);
   return SetStatus(args, wrap ? uv_read_stop(wrap->stream_) : UV_EBADF);
 }
 
+// setBlocking(blocking) -> status
 bool StreamWrap::SetBlocking(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kAny, nullptr, "blocking required"}})) return false;
@@ -347,8 +350,8 @@ bool StreamWrap::SetBlocking(JSContext* cx, unsigned argc, JS::Value* vp) {
                               : UV_EBADF);
 }
 
+// shutdown(req) -> status; then req.oncomplete(status, handle, req)
 // --- shutdown --------------------------------------------------------------------------
-
 bool StreamWrap::Shutdown(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}})) return false;
@@ -408,6 +411,7 @@ int StreamWrap::DispatchWrite(WriteWrap* w, JS::HandleObject req, uv_buf_t* bufs
   return 0;
 }
 
+// writeBuffer(req, buffer) -> status; req.oncomplete(status, handle, req) once written
 bool StreamWrap::WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!CheckArgs(cx, args, {{ArgType::kObject, "req must be an object"}, {ArgType::kBytes, "data must be a buffer"}})) return false;
@@ -501,6 +505,8 @@ bool StreamWrap::WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   return SetStatus(args, err);
 }
 
+// writeAsciiString(req, string), writeUtf8String, writeUcs2String, writeBinaryString
+// -> status
 bool StreamWrap::WriteAsciiString(JSContext* cx, unsigned argc, JS::Value* vp) {
   return WriteString<ASCII>(cx, argc, vp);
 }

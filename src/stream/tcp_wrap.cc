@@ -87,6 +87,7 @@ void TCPWrap::ConnectedDirections(TCPWrap*, int, bool* readable, bool* writable)
   *readable = *writable = true;
 }
 
+// new TCP()
 bool TCPWrap::New(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
@@ -97,6 +98,7 @@ bool TCPWrap::New(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 
+// open(fd): adopts an open socket
 bool TCPWrap::Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = -1;
@@ -106,6 +108,7 @@ bool TCPWrap::Open(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// bind(address, port) -> status; bind6 the same for IPv6
 template <typename SockAddr, int (*kParse)(const char*, int, SockAddr*)>
 bool TCPWrap::BindImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -122,6 +125,7 @@ bool TCPWrap::BindImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// listen(backlog) -> status; onconnection(err, handle) for each connection
 bool TCPWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t backlog = 0;
@@ -133,6 +137,8 @@ bool TCPWrap::Listen(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// connect(req, address, port) -> status; connect6 the same for IPv6; then
+// req.oncomplete(status, handle, req, readable, writable)
 template <typename SockAddr, int (*kParse)(const char*, int, SockAddr*)>
 bool TCPWrap::ConnectImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -162,6 +168,7 @@ bool TCPWrap::ConnectImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getsockname(out) and getpeername(out) -> status; fill out with address, family and port
 template <int (*kGetName)(const uv_tcp_t*, sockaddr*, int*)>
 bool TCPWrap::GetNameImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -176,6 +183,7 @@ bool TCPWrap::GetNameImpl(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// setNoDelay(enable) -> status
 bool TCPWrap::SetNoDelay(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TCPWrap* wrap = UnwrapAlive<TCPWrap>(args);
@@ -183,6 +191,7 @@ bool TCPWrap::SetNoDelay(JSContext*, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// setKeepAlive(enable, delaySeconds) -> status
 bool TCPWrap::SetKeepAlive(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t enable = 0;

@@ -103,6 +103,7 @@ const JSFunctionSpec TTYWrap::kMethods[] = {
     JS_FN("setRawMode", TTYWrap::SetRawMode, 1, JSPROP_ENUMERATE),
     JS_FS_END};
 
+// guessHandleType(fd) -> 'TCP', 'TTY', 'UDP', 'FILE', 'PIPE' or 'UNKNOWN'
 bool GuessHandleType(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = 0;
@@ -122,6 +123,7 @@ bool GuessHandleType(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// isTTY(fd) -> whether fd is a terminal
 bool IsTTY(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   int32_t fd = 0;

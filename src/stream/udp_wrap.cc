@@ -102,6 +102,7 @@ class UDPWrap : public HandleWrap {
     return true;
   }
 
+  // recvStart() -> status; onmessage(nread, handle, buffer, rinfo) for each datagram
   static bool RecvStart(JSContext*, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     UDPWrap* wrap = UnwrapAlive<UDPWrap>(args);

@@ -200,6 +200,7 @@ class ContextifyScript : public BaseObject {
     return true;
   }
 
+  // runInThisContext([options]) -> the completion value, in the caller's global
   static bool RunInThisContext(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     ScriptOptions options;
