@@ -1,5 +1,7 @@
 'use strict';
 
+// The assert module: assertions that throw an AssertionError with the values compared.
+
 var util = require('util');
 var pSlice = Array.prototype.slice;
 

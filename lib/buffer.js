@@ -1,5 +1,8 @@
 'use strict';
 
+// The Buffer class: bytes outside the script heap, with the encodings, reads and writes of
+// numbers, and SlowBuffer.
+
 var smalloc = process.binding('smalloc');
 var binding = process.binding('buffer');
 var util = require('util');

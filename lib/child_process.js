@@ -1,5 +1,8 @@
 'use strict';
 
+// Child processes: spawn, exec and execFile and their synchronous forms, fork with its
+// message channel, and the passing of handles over that channel.
+
 var StringDecoder = require('string_decoder').StringDecoder;
 var EventEmitter = require('events').EventEmitter;
 var util = require('util');

@@ -1,5 +1,7 @@
 'use strict';
 
+// The console: log, info, warn, error, dir, time, trace and assert over two writable streams.
+
 var util = require('util');
 
 function Console(stdout, stderr) {

@@ -1,5 +1,7 @@
 'use strict';
 
+// UDP sockets: the dgram module over the udp_wrap binding.
+
 var assert = require('assert');
 var util = require('util');
 var events = require('events');

@@ -1,5 +1,8 @@
 'use strict';
 
+// Name resolution: lookup through the C library on the thread pool, and the resolve*
+// queries through c-ares.
+
 var util = require('util');
 
 var cares = process.binding('cares_wrap');

@@ -1,5 +1,7 @@
 'use strict';
 
+// The event emitter every event-producing object of the library is built on.
+
 var domain;
 
 function EventEmitter() {

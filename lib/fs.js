@@ -1,5 +1,8 @@
 'use strict';
 
+// The file system module: every call in its asynchronous and synchronous forms, the read and
+// write streams, and file watching.
+
 var util = require('util');
 var pathModule = require('path');
 

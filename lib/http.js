@@ -1,5 +1,8 @@
 'use strict';
 
+// The http module: the server, the client, the agent and the status codes, gathered from the
+// _http_* modules.
+
 var util = require('util');
 var EventEmitter = require('events');
 

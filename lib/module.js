@@ -1,5 +1,8 @@
 'use strict';
 
+// The module loader of user code: resolution of require's names, the caches, and the
+// compiling of .js, .json and native addon files.
+
 var NativeModule = require('native_module');
 var util = require('util');
 var runInThisContext = require('vm').runInThisContext;

@@ -1,5 +1,7 @@
 'use strict';
 
+// TCP and local sockets: the stream class of connections, servers, and address checks.
+
 var events = require('events');
 var stream = require('stream');
 var timers = require('timers');

@@ -1,5 +1,7 @@
 'use strict';
 
+// Facts about the host: the os binding and the temporary folder.
+
 var binding = process.binding('os');
 var util = require('util');
 var isWindows = process.platform === 'win32';

@@ -1,5 +1,7 @@
 'use strict';
 
+// Path manipulation for POSIX and Windows paths.
+
 var util = require('util');
 
 // Resolves '.' and '..' in a list of segments without separators or devices.

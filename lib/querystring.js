@@ -1,5 +1,7 @@
 'use strict';
 
+// Parsing and forming of URL query strings.
+
 var QueryString = exports;
 var util = require('util');
 

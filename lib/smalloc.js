@@ -1,5 +1,7 @@
 'use strict';
 
+// External memory on plain objects: alloc, dispose, copyOnto and sliceOnto.
+
 var smalloc = process.binding('smalloc');
 var util = require('util');
 

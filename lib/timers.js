@@ -1,5 +1,8 @@
 'use strict';
 
+// Timers: setTimeout and setInterval in lists that share one native timer per duration,
+// setImmediate, and the idle timeouts of sockets.
+
 var Timer = process.binding('timer_wrap').Timer;
 var L = require('_linklist');
 var debug = require('util').debuglog('timer');

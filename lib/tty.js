@@ -1,5 +1,7 @@
 'use strict';
 
+// Terminals: the read and write streams of a terminal, and isatty.
+
 var util = require('util');
 var net = require('net');
 var TTY = process.binding('tty_wrap').TTY;

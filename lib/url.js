@@ -1,5 +1,7 @@
 'use strict';
 
+// URL parsing, formatting and resolution.
+
 var punycode = require('punycode');
 var querystring = require('querystring');
 var util = require('util');

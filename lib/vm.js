@@ -1,5 +1,7 @@
 'use strict';
 
+// Running script in this context or in new ones, with time limits.
+
 var binding = process.binding('contextify');
 var Script = binding.ContextifyScript;
 
