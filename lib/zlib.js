@@ -57,8 +57,11 @@ function checkRange(value, min, max, message) {
 }
 
 
-// One stream of the given mode. Output goes into one buffer of the chunk size, handed out as
-// slices; a new one is made only when it is full.
+// Output goes into one buffer of a few chunks, handed out as slices of at most the chunk size;
+// a new one is made only when it is full.
+var chunksPerStep = 8;
+
+// One stream of the given mode.
 function Zlib(opts, mode) {
   this._opts = opts = opts || {};
   this._chunkSize = opts.chunkSize || exports.Z_DEFAULT_CHUNK;
@@ -99,8 +102,14 @@ function Zlib(opts, mode) {
   this._handle.init(opts.windowBits || exports.Z_DEFAULT_WINDOWBITS, level,
                     opts.memLevel || exports.Z_DEFAULT_MEMLEVEL, strategy, opts.dictionary);
 
-  this._buffer = new Buffer(this._chunkSize);
+  // A step fills several chunks: each step costs a trip to the thread pool and back.
+  this._bufferSize = this._chunkSize * chunksPerStep;
+  this._buffer = new Buffer(this._bufferSize);
   this._offset = 0;
+  // Room for a step's output, so that the next step runs while the reader takes the last.
+  if (util.isUndefined(opts.highWaterMark) &&
+      this._readableState.highWaterMark < this._bufferSize)
+    this._readableState.highWaterMark = this._bufferSize;
   this._closed = false;
   this._level = level;
   this._strategy = strategy;
@@ -211,7 +220,7 @@ Zlib.prototype._read = function(n) {
 // is a function, else at once, returning the whole output.
 Zlib.prototype._processChunk = function(chunk, flushFlag, cb) {
   var availInBefore = chunk ? chunk.length : 0;
-  var availOutBefore = this._chunkSize - this._offset;
+  var availOutBefore = this._bufferSize - this._offset;
   var inOff = 0;
   var self = this;
   var async = util.isFunction(cb);
@@ -250,20 +259,21 @@ Zlib.prototype._processChunk = function(chunk, flushFlag, cb) {
     var have = availOutBefore - availOutAfter;
     var wanted = true;
     if (have > 0) {
-      var out = self._buffer.slice(self._offset, self._offset + have);
-      self._offset += have;
+      var start = self._offset, end = start + have;
+      self._offset = end;
       if (async) {
-        wanted = self.push(out);
+        for (var at = start; at < end; at += self._chunkSize)
+          wanted = self.push(self._buffer.slice(at, Math.min(at + self._chunkSize, end)));
       } else {
-        buffers.push(out);
-        nread += out.length;
+        buffers.push(self._buffer.slice(start, end));
+        nread += have;
       }
     }
 
-    if (availOutAfter === 0 || self._offset >= self._chunkSize) {
-      availOutBefore = self._chunkSize;
+    if (availOutAfter === 0 || self._offset >= self._bufferSize) {
+      availOutBefore = self._bufferSize;
       self._offset = 0;
-      self._buffer = new Buffer(self._chunkSize);
+      self._buffer = new Buffer(self._bufferSize);
     }
 
     if (availOutAfter !== 0) {

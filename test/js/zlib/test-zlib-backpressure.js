@@ -11,10 +11,11 @@ var size = 32 << 20;
 var bomb = zlib.deflateSync(new Buffer(size).fill(0));
 common.ok(bomb.length < 64 * 1024, 'bomb of ' + bomb.length + ' bytes');
 
-// What the readable side may hold: its mark plus the chunk that crossed it.
+// What the readable side may hold: its mark plus the output of the step that crossed it,
+// a few chunks.
 function checkHeld(stream, when) {
   var rs = stream._readableState;
-  common.ok(rs.length <= rs.highWaterMark + zlib.Z_DEFAULT_CHUNK,
+  common.ok(rs.length <= rs.highWaterMark + 8 * zlib.Z_DEFAULT_CHUNK,
             when + ': ' + rs.length + ' bytes held');
 }
 

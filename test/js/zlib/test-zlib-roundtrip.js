@@ -96,7 +96,11 @@ zlib.gzip(input, common.mustCall(function(err, packed) {
   common.deepEqual(packed, zlib.gzipSync(input));
   var gunzip = zlib.createGunzip();
   var pieces = 0, total = 0;
-  gunzip.on('data', function(c) { pieces++; total += c.length; });
+  gunzip.on('data', function(c) {
+    common.ok(c.length <= zlib.Z_DEFAULT_CHUNK, 'a piece of ' + c.length);
+    pieces++;
+    total += c.length;
+  });
   gunzip.on('end', common.mustCall(function() {
     common.equal(total, input.length);
     common.ok(pieces >= Math.ceil(input.length / zlib.Z_DEFAULT_CHUNK), 'pieces ' + pieces);
@@ -104,6 +108,14 @@ zlib.gzip(input, common.mustCall(function(err, packed) {
   gunzip.on('close', common.mustCall());
   gunzip.end(packed);
 }));
+var small = zlib.createInflate({ chunkSize: 64 });
+var smallTotal = 0;
+small.on('data', function(c) {
+  common.ok(c.length <= 64, 'a piece of ' + c.length + ' with chunkSize 64');
+  smallTotal += c.length;
+});
+small.on('end', common.mustCall(function() { common.equal(smallTotal, input.length); }));
+small.end(zlib.deflateSync(input));
 zlib.deflate('text', { level: 1 }, common.mustCall(function(err, packed) {
   common.equal(zlib.inflateSync(packed).toString(), 'text');
 }));
