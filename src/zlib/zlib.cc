@@ -14,6 +14,7 @@
 #include "core/binding.h"
 #include "core/errors.h"
 #include "core/util.h"
+#include "zlib/step_lanes.h"
 #include "zlib/zlib_stream.h"
 
 namespace kesh {
@@ -94,7 +95,7 @@ bool ReadWindow(JSContext* cx, const JS::CallArgs& args, unsigned first, const c
   return true;
 }
 
-class ZCtx : public AsyncWrap {
+class ZCtx : public AsyncWrap, public Lane {
  public:
   static const JSClass kClass;
 
@@ -230,7 +231,7 @@ class ZCtx : public AsyncWrap {
     return true;
   }
 
-  // The object is held strongly while a step runs.
+  // The object is held strongly while a step runs and while a thread serves its lane.
   void Ref() {
     if (refs_++ == 0) ClearWeak();
   }
@@ -243,32 +244,31 @@ class ZCtx : public AsyncWrap {
     out_ = out;
     write_in_progress_ = true;
     Ref();
-    work_.data = this;
-    CHECK(uv_queue_work(env()->event_loop(), &work_, RunStep, StepDone) == 0);
+    env()->part<StepLanes>()->Submit(this);
   }
 
-  static void RunStep(uv_work_t* work) { static_cast<ZCtx*>(work->data)->stream_.Step(); }
+  void RunStep() override { stream_.Step(); }
+  void LaneStarted() override { Ref(); }
+  void LaneEnded() override { Unref(); }
 
-  static void StepDone(uv_work_t* work, int status) {
-    CHECK(status == 0);  // steps are never cancelled
-    auto* ctx = static_cast<ZCtx*>(work->data);
-    Environment* env = ctx->env();
+  void StepDone() override {
+    Environment* env = this->env();
     JSContext* cx = env->cx();
     JSAutoRealm ar(cx, env->global());
-    ctx->in_ = nullptr;
-    ctx->out_ = nullptr;
-    ctx->write_in_progress_ = false;
-    if (ctx->stream_.StepSucceeded()) {
+    in_ = nullptr;
+    out_ = nullptr;
+    write_in_progress_ = false;
+    if (stream_.StepSucceeded()) {
       JS::RootedValueArray<2> avail(cx);
-      avail[0].setNumber(ctx->stream_.avail_in());
-      avail[1].setNumber(ctx->stream_.avail_out());
-      ctx->Deliver(env->callback_string(), avail);
+      avail[0].setNumber(stream_.avail_in());
+      avail[1].setNumber(stream_.avail_out());
+      Deliver(env->callback_string(), avail);
     } else {
       JS::RootedValueArray<2> failure(cx);
-      if (ctx->FailureArgs(&failure)) ctx->Deliver(env->onerror_string(), failure);
+      if (FailureArgs(&failure)) Deliver(env->onerror_string(), failure);
     }
-    if (ctx->pending_close_ && !ctx->write_in_progress_) ctx->CloseStream();
-    ctx->Unref();
+    if (pending_close_ && !write_in_progress_) CloseStream();
+    Unref();
   }
 
   bool FailureArgs(JS::RootedValueArray<2>* argv) {
@@ -320,7 +320,6 @@ class ZCtx : public AsyncWrap {
   size_t accounted_ = 0;
   JS::PersistentRooted<JSObject*> in_;
   JS::PersistentRooted<JSObject*> out_;
-  uv_work_t work_;
 };
 
 const JSClass ZCtx::kClass = MakeWrapperClass("Zlib");
