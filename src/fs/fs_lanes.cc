@@ -5,22 +5,12 @@
 #include <utility>
 
 #include "core/env.h"
+#include "core/linger.h"
 #include "core/util.h"
 
 namespace kesh {
 
 namespace {
-
-// How long a lane's thread waits for the next request, and the loop for completions after
-// its last request: longer than the loop thread takes to turn one completion into the next
-// request of a stream, short beside a real wait.
-constexpr uint64_t kLingerNs = 100 * 1000;
-
-inline void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
 
 template <typename T>
 uv_handle_t* AsHandle(T* handle) {
@@ -45,7 +35,7 @@ struct FSLanes::Lane {
 };
 
 FSLanes::FSLanes(Environment* env)
-    : loop_(env->event_loop()), linger_ns_(uv_available_parallelism() > 1 ? kLingerNs : 0) {
+    : loop_(env->event_loop()), linger_ns_(LingerNs()) {
   CHECK(uv_async_init(loop_, &complete_async_, OnComplete) == 0);
   complete_async_.data = env;
   uv_unref(AsHandle(&complete_async_));
@@ -114,19 +104,13 @@ void FSLanes::RunLane(uv_work_t* work) {
 // True once the lane's queue holds a request; false when none came in the linger time, after
 // marking the lane unserved, so that the next request starts a new run.
 bool FSLanes::AwaitJob(Lane* lane) {
-  uint64_t deadline = 0;
-  for (;;) {
-    if (lane->queued.load(std::memory_order_acquire) > 0) return true;
-    uint64_t now = uv_hrtime();
-    if (deadline == 0) deadline = now + lane->owner->linger_ns_;
-    if (now >= deadline) {
-      std::lock_guard<std::mutex> lock(lane->mutex);
-      if (!lane->queue.empty()) return true;
-      lane->running = false;
-      return false;
-    }
-    Relax();
-  }
+  if (Linger(lane->owner->linger_ns_,
+             [lane] { return lane->queued.load(std::memory_order_acquire) > 0; }))
+    return true;
+  std::lock_guard<std::mutex> lock(lane->mutex);
+  if (!lane->queue.empty()) return true;
+  lane->running = false;
+  return false;
 }
 
 void FSLanes::RunEnded(uv_work_t* work, int) { delete static_cast<Run*>(work->data); }

@@ -1,5 +1,6 @@
 #include "zlib/step_lanes.h"
 
+#include "core/linger.h"
 #include "core/util.h"
 
 namespace kesh {
@@ -7,22 +8,12 @@ namespace zlib {
 
 namespace {
 
-// How long a lane's thread waits for the stream's next step: longer than the loop thread
-// takes to turn one step's output into the next step, short beside a real wait.
-constexpr uint64_t kLingerNs = 100 * 1000;
-
-inline void Relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-
 uv_handle_t* AsHandle(uv_async_t* handle) { return reinterpret_cast<uv_handle_t*>(handle); }
 
 }  // namespace
 
 StepLanes::StepLanes(Environment* env)
-    : loop_(env->event_loop()), linger_ns_(uv_available_parallelism() > 1 ? kLingerNs : 0) {
+    : loop_(env->event_loop()), linger_ns_(LingerNs()) {
   CHECK(uv_async_init(loop_, &complete_async_, OnComplete) == 0);
   complete_async_.data = env;
   uv_unref(AsHandle(&complete_async_));
@@ -63,19 +54,12 @@ void StepLanes::RunLane(uv_work_t* work) {
 // True once a step waits; false when none came in the linger time, after marking the lane
 // unserved, so that the next step starts a new run.
 bool StepLanes::AwaitStep(Lane* lane) {
-  uint64_t deadline = 0;
-  for (;;) {
-    if (lane->requested_.load(std::memory_order_acquire)) return true;
-    uint64_t now = uv_hrtime();
-    if (deadline == 0) deadline = now + linger_ns_;
-    if (now >= deadline) {
-      std::lock_guard<std::mutex> lock(lane->mutex_);
-      if (lane->requested_.load(std::memory_order_relaxed)) return true;
-      lane->running_ = false;
-      return false;
-    }
-    Relax();
-  }
+  if (Linger(linger_ns_, [lane] { return lane->requested_.load(std::memory_order_acquire); }))
+    return true;
+  std::lock_guard<std::mutex> lock(lane->mutex_);
+  if (lane->requested_.load(std::memory_order_relaxed)) return true;
+  lane->running_ = false;
+  return false;
 }
 
 void StepLanes::RunEnded(uv_work_t* work, int) {
