@@ -514,6 +514,15 @@ function prelude(process, require, console, Resolver, records, entry) {
       return new StoredReadStream(f, content, options);
     };
 
+    // The class itself, with or without new, makes the same streams; a subclass's instance
+    // is initialised as a stream of the disk.
+    fs.ReadStream = fs.FileReadStream = function(f, options) {
+      if (this instanceof ReadStream && Object.getPrototypeOf(this) !== ReadStream.prototype)
+        return ReadStream.call(this, f, options);
+      return fs.createReadStream(f, options);
+    };
+    fs.ReadStream.prototype = ReadStream.prototype;
+
     // The promise forms of the calls above, which answer for stored paths; the others, and
     // calls on file handles, are the disk's.
     var promises = null;

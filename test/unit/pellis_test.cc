@@ -680,7 +680,7 @@ TEST_F(Pellis, StoredPathsAnswerAsFromSource) {
        "\"message\":\"ENOENT, no such file or directory './lib/mod.js'\","
        "\"keys\":[\"code\",\"errno\",\"path\",\"syscall\"]}"}};
   auto from_source = NamedLines(source.out), from_package = NamedLines(packaged.out);
-  ASSERT_EQ(from_source.size(), 113u) << source.out;
+  ASSERT_EQ(from_source.size(), 115u) << source.out;
   ASSERT_EQ(from_package.size(), from_source.size()) << packaged.out;
   for (size_t i = 0; i < from_source.size(); i++) {
     const std::string& name = from_source[i].first;
