@@ -16,6 +16,7 @@ all: configure
 
 deps:
 	tools/install-deps $(DEPS_FLAGS)
+	tools/install-deps --js-packages $(BUILD)/js-packages
 
 configure: deps
 	@[ -f $(BUILD)/build.ninja ] || cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)

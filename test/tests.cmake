@@ -37,8 +37,8 @@ foreach(test_file ${KESH_JS_TESTS})
     set(runtime kesh)
   endif()
   add_test(NAME ${test_name} COMMAND $<TARGET_FILE:${runtime}> ${test_file} WORKING_DIRECTORY ${test_dir})
-  set_tests_properties(${test_name} PROPERTIES TIMEOUT 60
-                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS};KESH_TEST_PTY=$<TARGET_FILE:pty_run>")
+  set_tests_properties(${test_name} PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
+                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS};KESH_TEST_PTY=$<TARGET_FILE:pty_run>;KESH_JS_PACKAGES=${CMAKE_BINARY_DIR}/js-packages")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 
