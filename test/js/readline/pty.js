@@ -152,13 +152,15 @@ Screen.prototype.lines = function() {
 // runs `steps` in order:
 //   { type: text }            types the text
 //   { wait: string|RegExp }   waits until the output since the last typing contains it
-//   { screen: [lines] }       the screen shows exactly these lines (trailing blanks trimmed)
-//   { cursor: [x, y] }        the cursor is there
-//   { check: fn(screen) }     any other check
+//   { screen: [lines] }       waits until the screen shows these lines (trailing blanks trimmed)
+//   { cursor: [x, y] }        waits until the cursor is there
+//   { check: fn(screen) }     waits until fn does not throw
 //   { resize: true }          resizes the terminal to options.resize
-//   { kill: signal, pid: fn } sends the process fn() names a signal
+//   { kill: signal, pid: fn } sends the process fn() names a signal; with `until` (a pattern
+//                             as for wait) again every 100 ms until the output shows it
 //   { pause: ms }             waits a while
-// Then waits for the program to end and calls done({ status, mode, output, screen }).
+// Each waiting step fails after 15 s with what it last saw. Then waits for the program to end
+// and calls done({ status, mode, output, screen, stderr }).
 exports.run = function(args, options, steps, done) {
   var size = (options.size || '80x24').split('x').map(Number);
   var screen = new Screen(size[0], size[1]);
@@ -188,8 +190,46 @@ exports.run = function(args, options, steps, done) {
            '\n--- screen:\n' + screen.lines().join('\n') + '\n--- stderr: ' + errors;
   }
 
-  function matches(pattern) {
-    return pattern instanceof RegExp ? pattern.test(sinceTyping) : sinceTyping.indexOf(pattern) !== -1;
+  function shows(pattern) {
+    return pattern instanceof RegExp ? pattern.test(sinceTyping) :
+                                       sinceTyping.indexOf(pattern) !== -1;
+  }
+
+  // The condition a step waits for: a function that throws until it holds.
+  function condition(step) {
+    if (step.wait !== undefined) {
+      return function() {
+        if (!shows(step.wait)) common.fail('the output does not show ' + step.wait);
+      };
+    }
+    if (step.screen) return function() { common.deepEqual(screen.lines(), step.screen, 'screen'); };
+    if (step.cursor) {
+      return function() { common.deepEqual([screen.x, screen.y], step.cursor, 'cursor'); };
+    }
+    if (step.check) return function() { step.check(screen); };
+    return null;
+  }
+
+  function holds(test) {
+    try {
+      test();
+      return null;
+    } catch (e) {
+      return e;
+    }
+  }
+
+  function settle() {
+    if (!waiting) return;
+    var error = holds(waiting.test);
+    if (error) {
+      waiting.error = error;
+      return;
+    }
+    clearTimeout(waiting.timer);
+    clearInterval(waiting.repeat);
+    waiting = null;
+    setImmediate(next);
   }
 
   child.stdout.on('data', function(chunk) {
@@ -197,48 +237,40 @@ exports.run = function(args, options, steps, done) {
     output += text;
     sinceTyping += text;
     screen.write(text);
-    if (waiting && matches(waiting.pattern)) {
-      clearTimeout(waiting.timer);
-      waiting = null;
-      setImmediate(next);
-    }
+    settle();
   });
   child.stderr.on('data', function(chunk) { errors += chunk; });
+
+  function wait(test, repeat) {
+    var error = holds(test);
+    if (!error) return next();
+    if (ended) common.fail('the program ended at step ' + index + ': ' + error.message + describe());
+    waiting = {
+      test: test,
+      error: error,
+      repeat: repeat && setInterval(repeat, 100),
+      timer: setTimeout(function() {
+        child.kill('SIGKILL');
+        common.fail('timed out at step ' + index + ': ' + waiting.error.message + describe());
+      }, 15000)
+    };
+  }
 
   function next() {
     if (index === steps.length) return;
     var step = steps[index++];
+    var test = condition(step);
+    if (test) return wait(test);
     if (step.type !== undefined) {
       sinceTyping = '';
       child.stdin.write(step.type);
-      return next();
-    }
-    if (step.wait !== undefined) {
-      if (matches(step.wait)) return next();
-      if (ended) common.fail('the program ended before showing ' + step.wait + describe());
-      waiting = {
-        pattern: step.wait,
-        timer: setTimeout(function() {
-          child.kill('SIGKILL');
-          common.fail('timed out waiting for ' + step.wait + describe());
-        }, 15000)
-      };
-      return;
-    }
-    if (step.screen) {
-      common.deepEqual(screen.lines(), step.screen, 'screen at step ' + index + describe());
-    } else if (step.cursor) {
-      common.deepEqual([screen.x, screen.y], step.cursor, 'cursor at step ' + index + describe());
-    } else if (step.check) {
-      step.check(screen);
     } else if (step.resize) {
       screen.resize(+options.resize.split('x')[0]);
       child.kill('SIGUSR1');
     } else if (step.kill) {
-      return setTimeout(function() {
-        process.kill(step.pid(), step.kill);
-        next();
-      }, 0);
+      var send = function() { process.kill(step.pid(), step.kill); };
+      send();
+      if (step.until) return wait(condition({ wait: step.until }), send);
     } else if (step.pause) {
       return setTimeout(next, step.pause);
     }
@@ -248,12 +280,15 @@ exports.run = function(args, options, steps, done) {
   var watchdog = setTimeout(function() {
     child.kill('SIGKILL');
     common.fail('the program did not end' + describe());
-  }, 30000);
+  }, 50000);
 
   child.on('close', function(status) {
     ended = true;
     clearTimeout(watchdog);
-    if (waiting) common.fail('the program ended before showing ' + waiting.pattern + describe());
+    if (waiting) {
+      common.fail('the program ended at step ' + index + ': ' + waiting.error.message +
+                  describe());
+    }
     if (index < steps.length) common.fail('the program ended at step ' + index + describe());
     var mode = /mode (\w+)/.exec(errors);
     done({ status: status, mode: mode && mode[1], output: output, screen: screen,

@@ -43,7 +43,7 @@ var edits = [
 
 var steps = [{ wait: '> ' }];
 edits.forEach(function(edit) {
-  steps.push({ type: edit[0] }, { pause: 60 }, expectPrompt(edit[1]));
+  steps.push({ type: edit[0] }, expectPrompt(edit[1]));
 });
 steps.push(
   { type: '\r' }, { wait: '[line "onetwo"]' },
@@ -54,7 +54,7 @@ steps.push(
   { type: UP }, { wait: 'first' }, expectPrompt('> first'),
   { type: '\x10' }, { wait: 'onetwo' }, expectPrompt('> onetwo'),          // ctrl-p
   { type: DOWN + '\x0e' }, { wait: 'second' }, expectPrompt('> second'),   // ctrl-n
-  { type: DOWN }, { pause: 60 }, expectPrompt('>'),
+  { type: DOWN }, expectPrompt('>'),
   // Completion: a common prefix is inserted, several matches are listed in columns, one
   // match completes.
   { type: 'eat g\t' }, { wait: /guava[\s\S]*> eat g/ },
@@ -100,13 +100,13 @@ pty.run([editor], { size: '80x24', resize: '30x24' }, steps, common.mustCall(fun
 // plane is deleted whole.
 pty.run([editor], { size: '20x10' }, [
   { wait: '> ' },
-  { type: '中文中文中文中文中' }, { pause: 100 },
+  { type: '中文中文中文中文中' },
   { check: function(screen) {
     common.equal(screen.lines()[1], '> 中文中文中文中文中');
     common.deepEqual([screen.x, screen.y], [0, 2]);
   } },
-  { type: LEFT }, { pause: 60 }, { cursor: [18, 1] },
-  { type: RIGHT + 'a\ud83d\ude00' }, { pause: 60 },
+  { type: LEFT }, { cursor: [18, 1] },
+  { type: RIGHT + 'a\ud83d\ude00' },
   { check: function(screen) { common.equal(screen.lines()[2], 'a\ud83d\ude00'); } },
   { type: '\x7f\r' }, { wait: '[line "中文中文中文中文中a"]' },
   { type: '\x03' }, { wait: '[close]' }   // ctrl-c without a SIGINT listener closes
@@ -139,9 +139,9 @@ terminated.stdout.on('data', function(d) { termOutput += d; });
 var stopOutput = '';
 var stopped = pty.run([editor], {}, [
   { wait: '> ' }, { type: 'abc' }, { wait: 'abc' },
-  { type: '\x1a' }, { pause: 200 },
-  { kill: 'SIGCONT', pid: function() { return pidIn(stopOutput); } },
-  { wait: /\x1b\[0J> abc/ },
+  { type: '\x1a' },
+  // Sent until it is heard: before ctrl-z is handled there is nothing to continue.
+  { kill: 'SIGCONT', pid: function() { return pidIn(stopOutput); }, until: /\x1b\[0J> abc/ },
   { type: 'd\x03' }, { wait: '[close]' }
 ], common.mustCall(function(r) {
   common.equal(r.status, 0, r.output);

@@ -38,21 +38,21 @@ pty.run([], { env: env }, [
   { type: '}\r' }, { wait: '... ' },
   { type: 'return 0;\r}\r' }, { wait: result('\x1b[90mundefined\x1b[39m') },
   { type: 'xadd(4, 4)' + HOME + DELETE + '\r' }, { wait: '\x1b[33m8\x1b[39m' },
-  { type: UP }, { wait: 'add(4, 4)' }, { pause: 50 }, expectLine('> add(4, 4)'),
-  { type: '\x15' + 'Math.ma\t' }, { wait: 'x' }, { pause: 50 }, expectLine('> Math.max'),
+  { type: UP }, { wait: 'add(4, 4)' }, expectLine('> add(4, 4)'),
+  { type: '\x15' + 'Math.ma\t' }, { wait: 'x' }, expectLine('> Math.max'),
   { type: '\x15' + 'process.versi\t' }, { wait: /versions[\s\S]*> process.versi/ },
   { check: function(screen) {
     var lines = screen.lines();
     common.ok(/^process\.version +process\.versions$/.test(lines[lines.length - 3]),
               lines.join('\n'));
   } },
-  { type: '\x15' + 'path.jo\t' }, { wait: 'in' }, { pause: 50 },
+  { type: '\x15' + 'path.jo\t' }, { wait: 'in' },
   expectLine('> path.join'),
   { type: '\x15' + '.he\t' }, { wait: 'lp' }, { type: '\r' },
   { wait: result('.save\tSave all evaluated commands in this REPL session to a file') },
   // An interrupt inside an entry only drops the entry.
   { type: 'function dropped() {\r' }, { wait: '... ' },
-  { type: '\x03' }, { wait: '> ' }, { pause: 50 },
+  { type: '\x03' }, { wait: '> ' },
   { type: 'typeof dropped\r' }, { wait: '\'undefined\'' },
   { type: '.save ' + sessionFile + '\r' }, { wait: 'Session saved to:' + sessionFile },
   { type: '\x03' }, { wait: '(^C again to quit)' },
@@ -66,8 +66,8 @@ pty.run([], { env: env }, [
   // The next session has the history of this one and loads its saved lines.
   pty.run([], { env: env }, [
     { wait: '> ' },
-    { type: UP }, { wait: '.save' }, { pause: 50 }, expectLine('> .save ' + sessionFile),
-    { type: UP }, { pause: 50 }, expectLine('> typeof dropped'),
+    { type: UP }, { wait: '.save' }, expectLine('> .save ' + sessionFile),
+    { type: UP }, expectLine('> typeof dropped'),
     { type: '\x15.load ' + sessionFile + '\r' }, { wait: 'typeof dropped' },
     { type: 'add(10, 20)\r' }, { wait: '30' },
     { type: '.load ' + scratch.file('nothing.js') + '\r' },
