@@ -188,6 +188,11 @@ class Parser : public BaseObject {
     if (!CheckArgs(cx, args, {{ArgType::kBytes, "data must be a buffer"}})) return false;
     JS::RootedObject buffer(cx, &args[0].toObject());
     size_t length = Buffer::Length(buffer);
+    // The library takes no bytes for the end of input, which is finish's to say.
+    if (length == 0) {
+      args.rval().setInt32(0);
+      return true;
+    }
     const char* data = Buffer::Data(buffer);
     // A small typed array made by script may keep its bytes inside an object that collection
     // moves, so small inputs are parsed from a copy; body offsets are the same in both.

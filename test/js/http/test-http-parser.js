@@ -201,6 +201,17 @@ common.equal(parse(RESPONSE, ['HTTP/1.1 2000 OK\r\n\r\n']).result.code, 'HPE_INV
   common.equal(parse(REQUEST, ['GET / HTTP/1.1\r\n\r\n'], { finish: true }).finished, undefined);
 })();
 
+// An empty buffer is no end of input: it parses nothing, inside a message or between two.
+(function() {
+  var r = parse(REQUEST, ['POST / HTTP/1.1\r\nContent-Length: 3\r\n\r\na', '', 'bc', '']);
+  common.equal(r.result, 0);
+  common.equal(r.messages.length, 1);
+  common.equal(r.messages[0].body, 'abc');
+  r = parse(RESPONSE, ['HTTP/1.1 200 OK\r\n\r\nuntil the end', '']);
+  common.equal(r.result, 0);
+  common.equal(r.messages.length, 0, 'a body read to the end goes on');
+})();
+
 // A head callback may declare the message bodiless (response to HEAD), or the rest of the
 // bytes foreign (response to CONNECT).
 (function() {
