@@ -156,7 +156,8 @@ Url.prototype.parse = function(url, parseQueryString, slashesDenoteHost) {
     var atSign = hostEnd === -1 ? rest.lastIndexOf('@') : rest.lastIndexOf('@', hostEnd);
 
     if (atSign !== -1) {
-      this.auth = decodeURIComponent(rest.slice(0, atSign));
+      // A malformed escape stays as it is rather than making the whole parse throw.
+      this.auth = querystring.unescape(rest.slice(0, atSign));
       rest = rest.slice(atSign + 1);
     }
 

@@ -61,6 +61,9 @@ var cases = [
   ['http://us%20er:p%3Ass@host/', {
     protocol: 'http:', slashes: true, auth: 'us er:p:ss', host: 'host', hostname: 'host',
     pathname: '/', path: '/', href: 'http://us%20er:p%3Ass@host/' }],
+  ['http://%zz:p%20w@host/', {
+    protocol: 'http:', slashes: true, auth: '%zz:p w', host: 'host', hostname: 'host',
+    pathname: '/', path: '/', href: 'http://%25zz:p%20w@host/' }],
   // Without a hash the fast path takes it; with one, user@server is a host.
   ['//user@host/x', { pathname: '//user@host/x', path: '//user@host/x', href: '//user@host/x' }],
   ['//user@host/x#h', {
