@@ -69,7 +69,8 @@ Resolver.prototype._file = function(base) {
 Resolver.prototype._folder = function(base) {
   var path = this._path;
   var main = this._host.packageMain(base);
-  if (main) {
+  // A "main" that is no path names nothing: the folder's index serves.
+  if (main && typeof main === 'string') {
     var target = path.resolve(base, main);
     var found = this._file(target) || this._file(path.join(target, 'index'));
     if (found) return found;

@@ -95,7 +95,8 @@ function readPackage(requestPath) {
 function tryPackage(requestPath, exts) {
   var pkg = readPackage(requestPath);
 
-  if (!pkg) return false;
+  // A "main" that is no path names nothing: the folder's index serves.
+  if (!pkg || typeof pkg !== 'string') return false;
 
   var filename = path.resolve(requestPath, pkg);
   return tryFile(filename) || tryExtensions(filename, exts) ||
