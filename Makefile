@@ -9,7 +9,12 @@ X86_BUILD = build-x86
 X86 = BUILD=$(X86_BUILD) DEPS_FLAGS="--x86 $(X86_BUILD)/sysroot" \
       CMAKE_FLAGS="-DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/tools/i386-linux.cmake -DKESH_X86_SYSROOT=$(CURDIR)/$(X86_BUILD)/sysroot"
 
-.PHONY: all deps configure check test x86 test-x86 example bench bench-x86 asan clean
+# The fuzz targets: clang with libFuzzer and the sanitizers, in build-fuzz/.
+FUZZ_BUILD = build-fuzz
+FUZZ = BUILD=$(FUZZ_BUILD) CMAKE_FLAGS="-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESH_FUZZ=ON"
+FUZZ_SECONDS ?= 60
+
+.PHONY: all deps configure check test x86 test-x86 example bench bench-x86 asan fuzz fuzz-check clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -30,6 +35,16 @@ check: all
 test: all x86
 	$(MAKE) check
 	$(MAKE) test-x86
+	$(MAKE) fuzz-check
+
+# Every fuzz target briefly (a bounded number of inputs each); `make fuzz` runs each for
+# FUZZ_SECONDS.
+fuzz-check:
+	$(MAKE) $(FUZZ) check
+
+fuzz:
+	$(MAKE) $(FUZZ) all
+	cd $(FUZZ_BUILD) && FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --output-on-failure -j $(JOBS)
 
 x86:
 	$(MAKE) $(X86) all
@@ -53,4 +68,4 @@ asan:
 	$(MAKE) BUILD=build-asan CMAKE_FLAGS=-DKESH_SANITIZE=ON check
 
 clean:
-	rm -rf build build-asan $(X86_BUILD)
+	rm -rf build build-asan $(X86_BUILD) $(FUZZ_BUILD)
