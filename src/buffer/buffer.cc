@@ -69,12 +69,15 @@ bool HasMovableBytes(JSObject* view) {
 
 JSObject* New(Environment* env, size_t length) {
   CHECK(length <= kMaxLength);
-  return Wrap(env, smalloc::Allocate(length, "kesh::Buffer::New(size_t)"), length);
+  char* data;
+  if (!smalloc::Allocate(env->cx(), length, &data)) return nullptr;
+  return Wrap(env, data, length);
 }
 
 JSObject* Copy(Environment* env, const char* data, size_t length) {
   CHECK(length <= kMaxLength);
-  char* copy = smalloc::Allocate(length, "kesh::Buffer::New(const char*, size_t)");
+  char* copy;
+  if (!smalloc::Allocate(env->cx(), length, &copy)) return nullptr;
   if (length) memcpy(copy, data, length);
   return Wrap(env, copy, length);
 }
@@ -86,7 +89,8 @@ JSObject* CopyPooled(Environment* env, const char* data, size_t length) {
   JS::RootedObject block(cx, env->buffer_pool_block());
   size_t offset = env->buffer_pool_offset();
   if (!block || kPoolBlock - offset < length) {
-    char* bytes = smalloc::Allocate(kPoolBlock, "kesh::Buffer::CopyPooled(const char*, size_t)");
+    char* bytes;
+    if (!smalloc::Allocate(cx, kPoolBlock, &bytes)) return nullptr;
     block = JS::NewArrayBufferWithContents(cx, kPoolBlock, bytes);
     if (!block) {
       free(bytes);

@@ -163,7 +163,8 @@ bool AllocBinding(JSContext* cx, unsigned argc, JS::Value* vp) {
   size_t bytes = length * info->size;
   JS::RootedObject proto(cx);
   if (!JS_GetPrototype(cx, source, &proto)) return false;
-  char* data = Allocate(bytes, "kesh::smalloc::Alloc(v8::Handle<v8::Object>, size_t, v8::ExternalArrayType)");
+  char* data;
+  if (!Allocate(cx, bytes, &data)) return false;
   JS::RootedObject array(cx, Alloc(cx, data, bytes, type, proto));
   if (!array || !JS_AssignObject(cx, array, source)) return false;
   args.rval().setObject(*array);
@@ -350,11 +351,11 @@ void* AllocateBlock(size_t length) {
   return data;
 }
 
-char* Allocate(size_t length, const char* where) {
-  if (length == 0) return nullptr;
-  char* data = static_cast<char*>(AllocateBlock(length));
-  if (!data) FatalError(where, "Out Of Memory");
-  return data;
+bool Allocate(JSContext* cx, size_t length, char** out) {
+  *out = nullptr;
+  if (length == 0) return true;
+  *out = static_cast<char*>(AllocateBlock(length));
+  return *out != nullptr || ThrowRangeError(cx, "Out Of Memory");
 }
 
 JSObject* Alloc(JSContext* cx, char* data, size_t length, uint32_t type, JS::HandleObject proto) {

@@ -44,8 +44,9 @@ JSObject* AllocExternal(Environment* env, char* data, size_t length, uint32_t ty
 // allows it, which makes first use of their memory several times cheaper. Null on failure.
 void* AllocateBlock(size_t length);
 
-// AllocateBlock that treats failure as fatal, naming `where`; null for 0 bytes.
-char* Allocate(size_t length, const char* where);
+// AllocateBlock for a block that script asked for: false, with a RangeError "Out Of Memory"
+// pending, when there is no memory for it. `*out` is null for 0 bytes.
+bool Allocate(JSContext* cx, size_t length, char** out);
 
 }  // namespace smalloc
 }  // namespace kesh

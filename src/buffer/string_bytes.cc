@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "buffer/buffer.h"
+#include "core/errors.h"
 #include "core/runtime.h"
 #include "buffer/smalloc.h"
 #include "core/util.h"
@@ -368,7 +369,7 @@ const OwnedTwoByte kOwnedTwoByte;
 template <typename T>
 T* AllocChars(JSContext* cx, size_t n) {
   T* chars = static_cast<T*>(smalloc::AllocateBlock((n + 1) * sizeof(T)));
-  if (!chars) JS_ReportOutOfMemory(cx);
+  if (!chars) ThrowRangeError(cx, "Out Of Memory");
   return chars;
 }
 

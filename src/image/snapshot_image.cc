@@ -1,6 +1,7 @@
 #include "image/snapshot_image.h"
 
 #include <cstring>
+#include <new>
 
 #include "image/snapshot_layout.h"
 
@@ -65,7 +66,11 @@ bool StartupImage::Parse(const uint8_t* data, size_t size) {
   uint32_t cache_offset = LoadLE(data + 4), cache_size = LoadLE(data + 8);
   if (!Inside(size, cache_offset, cache_size) || cache_offset % kAlign) return false;
   std::vector<Entry> scripts;
-  scripts.reserve(count);
+  try {
+    scripts.reserve(count);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   for (uint32_t i = 0; i < count; i++) {
     const uint8_t* e = data + kHeaderBytes + kEntryBytes * i;
     uint32_t name_offset = LoadLE(e), name_size = LoadLE(e + 4);
