@@ -60,9 +60,18 @@ function makeAsync(callback) {
 exports._makeAsync = makeAsync;
 
 
+function familyOf(address) {
+  return address.indexOf(':') >= 0 ? 6 : 4;
+}
+
 function onlookup(err, addresses) {
   if (err) {
     return this.callback(errnoException(err, 'getaddrinfo', this.hostname));
+  }
+  if (this.all) {
+    return this.callback(null, addresses.map(function(address) {
+      return { address: address, family: familyOf(address) };
+    }));
   }
   var address = addresses[0];
   if (this.family) {
@@ -73,11 +82,12 @@ function onlookup(err, addresses) {
 }
 
 
-// Resolves one address of a host through the system resolver. Returns the request object,
-// or {} when no request was needed.
+// Resolves one address of a host through the system resolver, or with {all: true} every
+// address as {address, family}. Returns the request object, or {} when no request was needed.
 exports.lookup = function lookup(hostname, options, callback) {
   var hints = 0;
   var family = -1;
+  var all = false;
 
   if (hostname && typeof hostname !== 'string') {
     throw new TypeError('invalid arguments: hostname must be a string or falsey');
@@ -89,11 +99,9 @@ exports.lookup = function lookup(hostname, options, callback) {
   } else if (util.isObject(options)) {
     hints = options.hints >>> 0;
     family = options.family >>> 0;
+    all = options.all === true;
 
-    if (hints !== 0 &&
-        hints !== exports.ADDRCONFIG &&
-        hints !== exports.V4MAPPED &&
-        hints !== (exports.ADDRCONFIG | exports.V4MAPPED)) {
+    if ((hints & ~(exports.ADDRCONFIG | exports.V4MAPPED | exports.ALL)) !== 0) {
       throw new TypeError('invalid argument: hints must use valid flags');
     }
   } else {
@@ -106,19 +114,26 @@ exports.lookup = function lookup(hostname, options, callback) {
   callback = makeAsync(callback);
 
   if (!hostname) {
-    callback(null, null, family === 6 ? 6 : 4);
+    if (all)
+      callback(null, []);
+    else
+      callback(null, null, family === 6 ? 6 : 4);
     return {};
   }
 
   var matchedFamily = isIP(hostname);
   if (matchedFamily) {
-    callback(null, hostname, matchedFamily);
+    if (all)
+      callback(null, [{ address: hostname, family: matchedFamily }]);
+    else
+      callback(null, hostname, matchedFamily);
     return {};
   }
 
   var req = new GetAddrInfoReqWrap();
   req.callback = callback;
   req.family = family;
+  req.all = all;
   req.hostname = hostname;
   req.oncomplete = onlookup;
 
@@ -279,6 +294,7 @@ exports.setServers = function(servers) {
 
 exports.ADDRCONFIG = cares.AI_ADDRCONFIG;
 exports.V4MAPPED = cares.AI_V4MAPPED;
+exports.ALL = cares.AI_ALL;
 
 // Codes of resolver errors.
 exports.NODATA = 'ENODATA';
@@ -305,3 +321,53 @@ exports.NOTINITIALIZED = 'ENOTINITIALIZED';
 exports.LOADIPHLPAPI = 'ELOADIPHLPAPI';
 exports.ADDRGETNETWORKPARAMS = 'EADDRGETNETWORKPARAMS';
 exports.CANCELLED = 'ECANCELLED';
+
+
+// The promise forms: lookup gives {address, family} (or the list with all), lookupService
+// {hostname, service}, the rest what their callbacks get.
+function promiseOf(fn, args, shape) {
+  return new Promise(function(resolve, reject) {
+    args = Array.prototype.slice.call(args);
+    args.push(function(err, a, b) {
+      if (err)
+        reject(err);
+      else
+        resolve(shape ? shape(a, b) : a);
+    });
+    fn.apply(exports, args);
+  });
+}
+
+function lookupShape(address, family) {
+  return Array.isArray(address) ? address : { address: address, family: family };
+}
+
+function serviceShape(hostname, service) {
+  return { hostname: hostname, service: service };
+}
+
+var customPromisify = Symbol.for('kesh.util.promisify.custom');
+
+exports.promises = {
+  lookup: function(hostname, options) {
+    return promiseOf(exports.lookup, [hostname, options === undefined ? 0 : options],
+                     lookupShape);
+  },
+  lookupService: function(host, port) {
+    return promiseOf(exports.lookupService, arguments, serviceShape);
+  },
+  resolve: function() {
+    return promiseOf(exports.resolve, arguments);
+  },
+  getServers: exports.getServers,
+  setServers: exports.setServers
+};
+['resolve4', 'resolve6', 'resolveCname', 'resolveMx', 'resolveNs', 'resolveTxt', 'resolveSrv',
+ 'resolveNaptr', 'resolveSoa', 'reverse'].forEach(function(name) {
+  exports.promises[name] = function() {
+    return promiseOf(exports[name], arguments);
+  };
+});
+
+exports.lookup[customPromisify] = exports.promises.lookup;
+exports.lookupService[customPromisify] = exports.promises.lookupService;

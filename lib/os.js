@@ -45,3 +45,42 @@ exports.getNetworkInterfaces = util.deprecate(function() {
 }, 'getNetworkInterfaces is now called `os.networkInterfaces`.');
 
 exports.EOL = isWindows ? '\r\n' : '\n';
+
+exports.homedir = binding.getHomeDirectory;
+
+// userInfo ([{encoding}]): the effective user's passwd entry; names as buffers with the
+// encoding 'buffer'.
+exports.userInfo = function(options) {
+  var info = binding.getUserInfo();
+  var encoding = typeof options === 'string' ? options : options && options.encoding;
+  if (encoding === 'buffer') {
+    ['username', 'homedir', 'shell'].forEach(function(key) {
+      if (info[key] !== null)
+        info[key] = new Buffer(info[key]);
+    });
+  }
+  return info;
+};
+
+// The numbers of signals and error codes by name, and the scheduling priorities.
+var constants = process.binding('constants');
+function namesLike(pattern) {
+  var out = {};
+  Object.keys(constants).forEach(function(name) {
+    if (pattern.test(name))
+      out[name] = constants[name];
+  });
+  return Object.freeze(out);
+}
+exports.constants = Object.freeze({
+  signals: namesLike(/^SIG[A-Z0-9]+$/),
+  errno: namesLike(/^E[A-Z0-9]+$/),
+  priority: Object.freeze({
+    PRIORITY_LOW: 19,
+    PRIORITY_BELOW_NORMAL: 10,
+    PRIORITY_NORMAL: 0,
+    PRIORITY_ABOVE_NORMAL: -7,
+    PRIORITY_HIGH: -14,
+    PRIORITY_HIGHEST: -20
+  })
+});

@@ -205,7 +205,8 @@ bool InitializeLookups(JSContext* cx, JS::HandleObject target) {
          DefineConstant(cx, target, "AF_INET6", AF_INET6) &&
          DefineConstant(cx, target, "AF_UNSPEC", AF_UNSPEC) &&
          DefineConstant(cx, target, "AI_ADDRCONFIG", AI_ADDRCONFIG) &&
-         DefineConstant(cx, target, "AI_V4MAPPED", AI_V4MAPPED);
+         DefineConstant(cx, target, "AI_V4MAPPED", AI_V4MAPPED) &&
+         DefineConstant(cx, target, "AI_ALL", AI_ALL);
 }
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {

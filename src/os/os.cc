@@ -1,4 +1,5 @@
 // The os binding: facts about the host from libuv and the C library.
+#include <limits.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 #include <uv.h>
@@ -231,6 +232,59 @@ bool GetInterfaceAddresses(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// getHomeDirectory(): HOME, else the home directory of the user's passwd entry.
+bool GetHomeDirectory(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  char buf[PATH_MAX];
+  size_t size = sizeof buf;
+  int err = uv_os_homedir(buf, &size);
+  if (err != 0) return ThrowUVException(cx, err, "uv_os_homedir");
+  return ReturnString(cx, args, buf);
+}
+
+// The passwd entry of the effective user, released with libuv's own free function.
+class Passwd {
+ public:
+  Passwd() = default;
+  Passwd(const Passwd&) = delete;
+  Passwd& operator=(const Passwd&) = delete;
+  ~Passwd() {
+    if (filled_) uv_os_free_passwd(&entry_);
+  }
+
+  int Fill() {
+    int err = uv_os_get_passwd(&entry_);
+    filled_ = err == 0;
+    return err;
+  }
+  const uv_passwd_t& entry() const { return entry_; }
+
+ private:
+  uv_passwd_t entry_{};
+  bool filled_ = false;
+};
+
+// getUserInfo() -> { uid, gid, username, homedir, shell }
+bool GetUserInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Passwd pwd;
+  int err = pwd.Fill();
+  if (err != 0) return ThrowUVException(cx, err, "uv_os_get_passwd");
+  const uv_passwd_t& entry = pwd.entry();
+  JS::RootedObject info(cx, JS_NewPlainObject(cx));
+  if (!info) return false;
+  JS::RootedValue no_shell(cx, JS::NullValue());
+  bool ok = SetNumberProperty(cx, info, "uid", static_cast<double>(entry.uid)) &&
+            SetNumberProperty(cx, info, "gid", static_cast<double>(entry.gid)) &&
+            SetStringProperty(cx, info, "username", entry.username) &&
+            SetStringProperty(cx, info, "homedir", entry.homedir) &&
+            (entry.shell ? SetStringProperty(cx, info, "shell", entry.shell)
+                         : SetProperty(cx, info, "shell", no_shell));
+  if (!ok) return false;
+  args.rval().setObject(*info);
+  return true;
+}
+
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   return SetMethod(cx, target, "getEndianness", GetEndianness) &&
          SetMethod(cx, target, "getHostname", GetHostname) &&
@@ -241,7 +295,9 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
          SetMethod(cx, target, "getCPUs", GetCPUs) &&
          SetMethod(cx, target, "getInterfaceAddresses", GetInterfaceAddresses) &&
          SetMethod(cx, target, "getOSType", GetOSType) &&
-         SetMethod(cx, target, "getOSRelease", GetOSRelease);
+         SetMethod(cx, target, "getOSRelease", GetOSRelease) &&
+         SetMethod(cx, target, "getHomeDirectory", GetHomeDirectory) &&
+         SetMethod(cx, target, "getUserInfo", GetUserInfo);
 }
 
 BuiltinBinding binding("os", Initialize);
