@@ -57,8 +57,10 @@ function checkRange(value, min, max, message) {
 }
 
 
-// Output goes into one buffer of a few chunks, handed out as slices of at most the chunk size;
-// a new one is made only when it is full.
+// Output goes into one buffer, handed out as slices of at most the chunk size; a new one is
+// made only when it is full. It starts at one chunk; a stream whose steps fill it (inflating,
+// mostly) goes on with buffers of several chunks, since each step costs a trip to the thread
+// pool and back.
 var chunksPerStep = 8;
 
 // One stream of the given mode.
@@ -102,14 +104,9 @@ function Zlib(opts, mode) {
   this._handle.init(opts.windowBits || exports.Z_DEFAULT_WINDOWBITS, level,
                     opts.memLevel || exports.Z_DEFAULT_MEMLEVEL, strategy, opts.dictionary);
 
-  // A step fills several chunks: each step costs a trip to the thread pool and back.
-  this._bufferSize = this._chunkSize * chunksPerStep;
+  this._bufferSize = this._chunkSize;
   this._buffer = new Buffer(this._bufferSize);
   this._offset = 0;
-  // Room for a step's output, so that the next step runs while the reader takes the last.
-  if (util.isUndefined(opts.highWaterMark) &&
-      this._readableState.highWaterMark < this._bufferSize)
-    this._readableState.highWaterMark = this._bufferSize;
   this._closed = false;
   this._level = level;
   this._strategy = strategy;
@@ -210,10 +207,19 @@ Zlib.prototype._read = function(n) {
   var step = this._pendingStep;
   if (step) {
     this._pendingStep = null;
-    step();
+    if (!this._closed) step();
   } else {
     Transform.prototype._read.call(this, n);
   }
+};
+
+// Larger steps; the readable side makes room for one step's output by default, so that the
+// next step runs while the reader takes the last.
+Zlib.prototype._growBuffer = function() {
+  this._bufferSize = this._chunkSize * chunksPerStep;
+  var rs = this._readableState;
+  if (util.isUndefined(this._opts.highWaterMark) && rs.highWaterMark < this._bufferSize)
+    rs.highWaterMark = this._bufferSize;
 };
 
 // Feeds one chunk until zlib has given all its output: in steps on the thread pool when cb
@@ -270,6 +276,8 @@ Zlib.prototype._processChunk = function(chunk, flushFlag, cb) {
       }
     }
 
+    if (availOutAfter === 0 && async && self._bufferSize === self._chunkSize)
+      self._growBuffer();
     if (availOutAfter === 0 || self._offset >= self._bufferSize) {
       availOutBefore = self._bufferSize;
       self._offset = 0;

@@ -60,3 +60,14 @@ slow.on('finish', common.mustCall(function() {
 }));
 piped.pipe(slow);
 piped.end(zlib.gzipSync(new Buffer(size).fill(0)));
+
+// Closed while its output waits: reading what is there runs nothing more.
+var closed = zlib.createInflate();
+closed.write(bomb);
+setTimeout(function() {
+  closed.close();
+  closed.on('close', common.mustCall(function() {
+    while (closed.read() !== null);
+    checkHeld(closed, 'after close');
+  }));
+}, 20);
