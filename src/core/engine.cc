@@ -27,7 +27,8 @@ namespace {
 const uint32_t kDefaultHeapBytes = sizeof(void*) == 8 ? 0xffffffffu : 1u << 30;
 const size_t kDefaultStackQuota = 984 * 1024;
 
-std::atomic<bool> termination_requested{false};
+// The engine of this thread, whose termination flag the interrupt callback reads.
+thread_local Engine* thread_engine = nullptr;
 
 std::string& ProcessBuildId() {
   static std::string id;
@@ -38,7 +39,7 @@ bool BuildId(JS::BuildIdCharVector* id) {
   return id->append(ProcessBuildId().data(), ProcessBuildId().size());
 }
 
-bool InterruptCallback(JSContext*) { return !termination_requested.load(); }
+bool InterruptCallback(JSContext*) { return !thread_engine->TerminationRequested(); }
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
@@ -172,6 +173,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop, const EngineImages
     return;
   }
   JS::SetJobQueue(cx_, microtasks_.get());
+  thread_engine = this;
   JS_AddInterruptCallback(cx_, InterruptCallback);
   // An allocation failure that no script can handle ends the process with a report.
   JS::SetOutOfMemoryCallback(
@@ -184,6 +186,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop, const EngineImages
 
 Engine::~Engine() {
   if (!cx_) return;
+  if (thread_engine == this) thread_engine = nullptr;
   context_code_ = nullptr;
   JS::SetJobQueue(cx_, nullptr);
   microtasks_.reset();
@@ -232,12 +235,12 @@ bool Engine::RunContextImage() {
 }
 
 void Engine::RequestTermination() {
-  termination_requested = true;
+  termination_requested_ = true;
   JS_RequestInterruptCallback(cx_);
 }
 
-bool Engine::TerminationRequested() const { return termination_requested.load(); }
+bool Engine::TerminationRequested() const { return termination_requested_.load(); }
 
-void Engine::CancelTermination() { termination_requested = false; }
+void Engine::CancelTermination() { termination_requested_ = false; }
 
 }  // namespace kesh

@@ -10,6 +10,7 @@
 
 #include <uv.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -64,6 +65,7 @@ class Engine {
   bool RunContextImage();
 
   EngineOptions options_;
+  std::atomic<bool> termination_requested_{false};
   JS::TranscodeRange context_image_;
   JSContext* cx_ = nullptr;
   std::unique_ptr<MicrotaskQueue> microtasks_;

@@ -389,9 +389,10 @@ void StreamWrap::AfterShutdown(uv_shutdown_t* req, int status) {
 bool StreamWrap::FinishWriteRequest(JS::HandleObject req, size_t bytes) {
   JSContext* cx = this->cx();
   if (const char* text = callbacks_->Error()) {
-    JS::RootedValue error(cx, JS::StringValue(JS_NewStringCopyZ(cx, text)));
-    if (!error.toString() || !JS_SetPropertyById(cx, req, env()->error_string(), error))
-      return false;
+    JSString* message = JS_NewStringCopyZ(cx, text);
+    if (!message) return false;
+    JS::RootedValue error(cx, JS::StringValue(message));
+    if (!JS_SetPropertyById(cx, req, env()->error_string(), error)) return false;
   }
   JS::RootedValue value(cx, JS::NumberValue(static_cast<double>(bytes)));
   return JS_SetPropertyById(cx, req, env()->bytes_string(), value);
