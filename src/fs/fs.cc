@@ -40,6 +40,17 @@ namespace {
 const Arg kPathArg = {ArgType::kString, "path must be a string", "path required"};
 const Arg kFdArg = {ArgType::kInt32, "Bad argument"};
 
+// An offset or length into a buffer: its integer value (NaN and undefined are 0); a value
+// below 0 or past 2^53 is larger than any buffer. Nothing is cut to 32 bits, so 2^32 + 1 is
+// not taken for 1.
+bool ByteIndex(JSContext* cx, JS::HandleValue v, uint64_t* out) {
+  double d;
+  if (!JS::ToNumber(cx, v, &d)) return false;
+  if (std::isnan(d)) d = 0;
+  *out = d < 0 || d > 9007199254740992.0 ? UINT64_MAX : static_cast<uint64_t>(d);
+  return true;
+}
+
 // A read or write position: the integer value of a number, -1 (the current position) otherwise.
 int64_t Position(JS::HandleValue v) {
   if (!v.isNumber()) return -1;
@@ -365,11 +376,11 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   int32_t fd = Int32(args[0]);
   if (!Buffer::HasInstance(args[1])) return ThrowError(cx, "Second argument needs to be a buffer");
   JS::RootedObject buffer(cx, &args[1].toObject());
-  size_t buffer_length = Buffer::Length(buffer);
-  uint32_t offset = 0, length = 0;
-  if (!JS::ToUint32(cx, args.get(2), &offset)) return false;
+  uint64_t buffer_length = Buffer::Length(buffer);
+  uint64_t offset = 0, length = 0;
+  if (!ByteIndex(cx, args.get(2), &offset)) return false;
   if (offset >= buffer_length) return ThrowError(cx, "Offset is out of bounds");
-  if (!JS::ToUint32(cx, args.get(3), &length)) return false;
+  if (!ByteIndex(cx, args.get(3), &length)) return false;
   if (length > buffer_length - offset) return ThrowRangeError(cx, "Length extends beyond buffer");
   int64_t position = Position(args.get(4));
 
@@ -377,11 +388,12 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!call.Retain(buffer)) return false;
   char* data = Buffer::Data(buffer) + offset;
   if (call.async() && Buffer::HasMovableBytes(buffer)) {
-    call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
+    size_t bytes = length ? static_cast<size_t>(length) : 1;
+    call.set_owned_data(std::unique_ptr<char[]>(new char[bytes]));
     call.set_copy_back(offset);
     data = call.owned_data();
   }
-  uv_buf_t buf = uv_buf_init(data, length);
+  uv_buf_t buf = uv_buf_init(data, static_cast<unsigned>(length));
   return call.RunIO(uv_fs_read, fd, buf, position);
 }
 
@@ -392,13 +404,12 @@ bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ThrowTypeError(cx, "Bad argument");
   int32_t fd = Int32(args[0]);
   JS::RootedObject buffer(cx, &args[1].toObject());
-  uint32_t offset = 0, length = 0;
-  if (!JS::ToUint32(cx, args.get(2), &offset) || !JS::ToUint32(cx, args.get(3), &length))
-    return false;
-  size_t buffer_length = Buffer::Length(buffer);
+  uint64_t offset = 0, length = 0;
+  if (!ByteIndex(cx, args.get(2), &offset) || !ByteIndex(cx, args.get(3), &length)) return false;
+  uint64_t buffer_length = Buffer::Length(buffer);
   if (offset > buffer_length) return ThrowRangeError(cx, "offset out of bounds");
   if (length > buffer_length) return ThrowRangeError(cx, "length out of bounds");
-  if (static_cast<uint32_t>(offset + length) < offset) return ThrowRangeError(cx, "off + len overflow");
+  // Both are within the buffer, so their sum cannot wrap.
   if (offset + length > buffer_length) return ThrowRangeError(cx, "off + len > buffer.length");
   int64_t position = Position(args.get(4));
 
@@ -406,11 +417,12 @@ bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!call.Retain(buffer)) return false;
   char* data = Buffer::Data(buffer) + offset;
   if (call.async() && Buffer::HasMovableBytes(buffer)) {
-    call.set_owned_data(std::unique_ptr<char[]>(new char[length ? length : 1]));
+    size_t bytes = length ? static_cast<size_t>(length) : 1;
+    call.set_owned_data(std::unique_ptr<char[]>(new char[bytes]));
     memcpy(call.owned_data(), data, length);
     data = call.owned_data();
   }
-  uv_buf_t buf = uv_buf_init(data, length);
+  uv_buf_t buf = uv_buf_init(data, static_cast<unsigned>(length));
   return call.RunIO(uv_fs_write, fd, buf, position);
 }
 

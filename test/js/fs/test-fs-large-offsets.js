@@ -1,5 +1,6 @@
 // Positions and sizes beyond 32 bits, on a sparse file: they reach the system intact, both
-// directly and through the thread pool, and the file's size comes back exact.
+// directly and through the thread pool, and the file's size comes back exact. Offsets and
+// lengths into a buffer are not cut to 32 bits either: past the buffer they are refused.
 var common = require('../../common');
 var scratch = require('./scratch');
 var binding = process.binding('fs');
@@ -58,3 +59,15 @@ req.oncomplete = common.mustCall(function(err, written) {
   binding.read(fd, buf, 0, 5, position - 1, again);
 });
 binding.writeBuffer(fd, new Buffer('xyz'), 0, 3, position, req);
+
+// [call, message]: 2^32 + 1 would be 1 if it were cut to 32 bits.
+var small = new Buffer(16);
+[[function() { binding.read(fd, small, 0, 4 * GiB + 1, 0); }, 'Length extends beyond buffer'],
+ [function() { binding.read(fd, small, 4 * GiB + 1, 1, 0); }, 'Offset is out of bounds'],
+ [function() { binding.writeBuffer(fd, small, 4 * GiB + 1, 1, 0); }, 'offset out of bounds'],
+ [function() { binding.writeBuffer(fd, small, 0, 4 * GiB + 1, 0); }, 'length out of bounds'],
+ [function() { binding.writeBuffer(fd, small, 8, 9, 0); }, 'off + len > buffer.length'],
+ [function() { binding.read(fd, small, -1, 1, 0); }, 'Offset is out of bounds'],
+].forEach(function(c) {
+  common.throws(c[0], c[1]);
+});
