@@ -185,6 +185,16 @@ function withPassword(password) {
 common.equal(withPassword('\u20ac'), withPassword(new Buffer('\u20ac', 'utf8')));
 common.ok(withPassword('\u20ac') !== withPassword('\u00ac'));
 
+// Cipher input: a string with a wide character and no encoding is UTF-8.
+var ctrKey = crypto.randomBytes(16), ctrIv = crypto.randomBytes(16);
+function ctr(data, enc) {
+  var c = crypto.createCipheriv('aes-128-ctr', ctrKey, ctrIv);
+  return c.update(data, enc, 'hex') + c.final('hex');
+}
+common.equal(ctr('\u20ac'), ctr(new Buffer('\u20ac', 'utf8')));
+common.ok(ctr('\u20ac') !== ctr('\u00ac'));
+common.equal(ctr('\u00e9'), ctr(new Buffer([0xe9])));
+
 // utf8 output split inside a character comes out once the character is whole.
 var euroKey = crypto.randomBytes(16), euroIv = crypto.randomBytes(16);
 var euroCt = encrypt('aes-128-ctr', euroKey, euroIv, new Buffer('a\u20acb', 'utf8'));

@@ -121,3 +121,9 @@ var data = crypto.randomBytes(100000);
   common.equal(r.stdout.toString().split(' ')[0], crypto.createHash(name).update(data).digest('hex'),
                name);
 });
+
+// The runtime reports the OpenSSL it carries: the one of the system's openssl tool, whose
+// package it is linked from.
+var version = spawnSync('openssl', ['version']).stdout.toString().split(' ')[1];
+common.equal(process.versions.openssl, version);
+common.equal(process.features.tls, true);
