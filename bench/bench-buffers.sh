@@ -19,19 +19,6 @@ trap 'rm -rf "$tmp"' EXIT
 head -c $((256 << 20)) /dev/urandom > "$tmp/data"
 base64 -w0 "$tmp/data" > "$tmp/data.b64"
 
-# best_ms RUNS COMMAND...: the shortest wall time of COMMAND over RUNS runs, in milliseconds.
-best_ms() {
-  local runs=$1 best= start end ms; shift
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    ms=$(( (end - start) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
-
 echo "-- base64 of a 256 MB file: read, convert, write (best of three, ms)"
 core_enc=$(best_ms 3 sh -c 'base64 -w0 "$1" > "$2"' - "$tmp/data" "$tmp/core.b64")
 kesh_enc=$(best_ms 3 "$build/kesh" "$here/buffers/base64-file.js" encode "$tmp/data" "$tmp/kesh.b64")

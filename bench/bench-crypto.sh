@@ -9,19 +9,6 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 head -c $((256 << 20)) /dev/urandom > "$tmp/data"
 
-# best_ms RUNS COMMAND...: the shortest wall time of COMMAND over RUNS runs, in milliseconds.
-best_ms() {
-  local runs=$1 best= start end ms; shift
-  for ((i = 0; i < runs; i++)); do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    ms=$(( (end - start) / 1000000 ))
-    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
-  done
-  echo "$best"
-}
-
 echo "-- SHA-256 of a 256 MiB file (best of three, ms)"
 ours=$("$build/kesh" "$here/crypto/hash-file.js" sha256 "$tmp/data")
 theirs=$(openssl dgst -sha256 -r "$tmp/data" | cut -d' ' -f1)

@@ -122,3 +122,16 @@ wrk_rps() {
     "http://127.0.0.1:$port/" >"$out"
   awk '/^Requests\/sec:/ { printf "%d", $2 }' "$out"
 }
+
+# best_ms RUNS COMMAND...: the shortest wall time of COMMAND over RUNS runs, in milliseconds.
+best_ms() {
+  local runs=$1 best= start end ms; shift
+  for ((i = 0; i < runs; i++)); do
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    ms=$(( (end - start) / 1000000 ))
+    if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
+  done
+  echo "$best"
+}

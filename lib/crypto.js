@@ -27,10 +27,16 @@ function bytesEncoding(encoding) {
   return encoding === 'latin1' ? 'binary' : encoding;
 }
 
+// The encoding of a chunk written to a stream: 'buffer' for strings written without one, which
+// the native side settles per string.
+function chunkEncoding(encoding) {
+  return encoding === 'buffer' ? undefined : bytesEncoding(encoding);
+}
+
 // The encoding of string input: the caller's, else the module default; 'buffer' and the
 // default 'binary' mean "none given", which the native side settles per string.
 function inputEncoding(encoding) {
-  if (encoding) return encoding === 'buffer' ? undefined : bytesEncoding(encoding);
+  if (encoding) return chunkEncoding(encoding);
   encoding = exports.DEFAULT_ENCODING;
   return encoding === 'buffer' || encoding === 'binary' ? undefined : bytesEncoding(encoding);
 }
@@ -99,7 +105,7 @@ function Hash(algorithm, options) {
 util.inherits(Hash, LazyTransform);
 
 Hash.prototype._transform = function(chunk, encoding, callback) {
-  this._handle.update(chunk, encoding === 'buffer' ? undefined : bytesEncoding(encoding));
+  this._handle.update(chunk, chunkEncoding(encoding));
   callback();
 };
 
@@ -157,7 +163,7 @@ function CipherCommon() {}
 util.inherits(CipherCommon, LazyTransform);
 
 CipherCommon.prototype._transform = function(chunk, encoding, callback) {
-  this.push(this._handle.update(chunk, encoding === 'buffer' ? undefined : bytesEncoding(encoding)));
+  this.push(this._handle.update(chunk, chunkEncoding(encoding)));
   callback();
 };
 
@@ -262,7 +268,7 @@ function Sign(algorithm, options) {
 util.inherits(Sign, stream.Writable);
 
 Sign.prototype._write = function(chunk, encoding, callback) {
-  this._handle.update(chunk, encoding === 'buffer' ? undefined : bytesEncoding(encoding));
+  this._handle.update(chunk, chunkEncoding(encoding));
   callback();
 };
 
@@ -310,8 +316,10 @@ function pbkdf2(password, salt, iterations, keylen, digest, callback) {
   password = toBuf(password);
   salt = toBuf(salt);
   var encoding = exports.DEFAULT_ENCODING;
-  if (encoding === 'buffer') return binding.PBKDF2(password, salt, iterations, keylen, digest, callback);
-  if (!callback) return encodeBytes(binding.PBKDF2(password, salt, iterations, keylen, digest), encoding);
+  if (encoding === 'buffer')
+    return binding.PBKDF2(password, salt, iterations, keylen, digest, callback);
+  if (!callback)
+    return encodeBytes(binding.PBKDF2(password, salt, iterations, keylen, digest), encoding);
   binding.PBKDF2(password, salt, iterations, keylen, digest, function(err, key) {
     callback(err, key && encodeBytes(key, encoding));
   });
@@ -371,7 +379,8 @@ function DiffieHellmanGroup(name) {
   });
 }
 
-DiffieHellmanGroup.prototype.generateKeys = DiffieHellman.prototype.generateKeys = function(encoding) {
+DiffieHellmanGroup.prototype.generateKeys = DiffieHellman.prototype.generateKeys =
+    function(encoding) {
   return encodeBytes(this._handle.generateKeys(), encoding);
 };
 

@@ -10,6 +10,7 @@
 #include "core/util.h"
 #include "crypto/crypto_binding.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -23,15 +24,6 @@ class Certificate : public BaseObject {
   static const JSClass kClass;
 
   Certificate(Environment* env, JS::HandleObject object) : BaseObject(env, object) { MakeWeak(); }
-
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new Certificate(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
 
   // verifySpkac(spkac) -> boolean
   static bool VerifySpkac(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -59,7 +51,7 @@ class Certificate : public BaseObject {
       return ReturnEmpty(cx, args);
     char* data = nullptr;
     long length = BIO_get_mem_data(bio.get(), &data);
-    return ReturnBytes(cx, args, data, length);
+    return ReturnCopy(cx, args, data, length);
   }
 
   // exportChallenge(spkac) -> the challenge, or '' when the SPKAC cannot be read
@@ -71,7 +63,7 @@ class Certificate : public BaseObject {
     const ASN1_IA5STRING* challenge = spki->spkac->challenge;
     const char* data = reinterpret_cast<const char*>(ASN1_STRING_get0_data(challenge));
     size_t length = data ? strnlen(data, ASN1_STRING_length(challenge)) : 0;
-    return ReturnBytes(cx, args, data, length);
+    return ReturnCopy(cx, args, data, length);
   }
 
  private:
@@ -90,13 +82,6 @@ class Certificate : public BaseObject {
     args.rval().setString(JS_GetEmptyString(cx));
     return true;
   }
-
-  static bool ReturnBytes(JSContext* cx, const JS::CallArgs& args, const char* data, size_t n) {
-    JSObject* buffer = Buffer::Copy(cx, data, n);
-    if (!buffer) return false;
-    args.rval().setObject(*buffer);
-    return true;
-  }
 };
 
 const JSClass Certificate::kClass = MakeWrapperClass("Certificate");
@@ -111,7 +96,7 @@ const JSFunctionSpec kMethods[] = {
 
 bool DefineCertificate(JSContext* cx, JS::HandleObject target) {
   JS::RootedObject proto(cx);
-  return DefineWrapperClass(cx, target, &Certificate::kClass, Certificate::New, 0, kMethods,
+  return DefineWrapperClass(cx, target, &Certificate::kClass, NewWrapper<Certificate>, 0, kMethods,
                             &proto);
 }
 

@@ -13,6 +13,7 @@
 #include "crypto/crypto_binding.h"
 #include "crypto/input_data.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -39,14 +40,6 @@ bool IsValidTagLength(const EVP_CIPHER* cipher, size_t length) {
   return length == kTagLength;
 }
 
-// The bytes a Buffer will hand over: `length` of the block at `data` (taken from malloc).
-bool ReturnBytes(JSContext* cx, const JS::CallArgs& args, char* data, size_t length) {
-  JSObject* buffer = Buffer::Use(cx, data, static_cast<uint32_t>(length));
-  if (!buffer) return false;
-  args.rval().setObject(*buffer);
-  return true;
-}
-
 class CipherBase : public BaseObject {
  public:
   static const JSClass kClass;
@@ -60,12 +53,8 @@ class CipherBase : public BaseObject {
   // new CipherBase(encrypt): true encrypts, anything else decrypts
   static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    Kind kind = args.get(0).isTrue() ? kCipher : kDecipher;
-    new CipherBase(Environment::GetCurrent(cx), object, kind);
-    args.rval().setObject(*object);
-    return true;
+    return ConstructWrapper<CipherBase>(cx, args, &kClass,
+                                        args.get(0).isTrue() ? kCipher : kDecipher);
   }
 
   // init(cipher, password): key and IV derived from the password
@@ -138,7 +127,7 @@ class CipherBase : public BaseObject {
       self->held_.append(out, out_length);
       out_length = 0;
     }
-    return ReturnBytes(cx, args, out, out_length);
+    return ReturnOwned(cx, args, out, out_length);
   }
 
   // final() -> Buffer; the object is finished afterwards, also when this fails
@@ -174,7 +163,7 @@ class CipherBase : public BaseObject {
                               authenticated ? "Unsupported state or unable to authenticate data"
                                             : "Unsupported state");
     }
-    return ReturnBytes(cx, args, out, held.size() + out_length);
+    return ReturnOwned(cx, args, out, held.size() + out_length);
   }
 
   // setAutoPadding(flag = true)
@@ -195,10 +184,7 @@ class CipherBase : public BaseObject {
     if (!self) return false;
     if (self->ctx_ || self->kind_ != kCipher || self->auth_tag_.empty())
       return ThrowError(cx, "Attempting to get auth tag in unsupported state");
-    JSObject* tag = Buffer::Copy(cx, self->auth_tag_.data(), self->auth_tag_.size());
-    if (!tag) return false;
-    args.rval().setObject(*tag);
-    return true;
+    return ReturnCopy(cx, args, self->auth_tag_.data(), self->auth_tag_.size());
   }
 
   // setAuthTag(tag); only on an authenticated decipher before final

@@ -19,6 +19,7 @@
 #include "core/util.h"
 #include "crypto/crypto_binding.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -48,10 +49,7 @@ BIGNUM* ToBignum(JS::HandleValue buffer) {
 bool ReturnBignum(JSContext* cx, const JS::CallArgs& args, const BIGNUM* bn) {
   std::vector<unsigned char> bytes(BN_num_bytes(bn));
   BN_bn2bin(bn, bytes.data());
-  JSObject* buffer = Buffer::Copy(cx, reinterpret_cast<char*>(bytes.data()), bytes.size());
-  if (!buffer) return false;
-  args.rval().setObject(*buffer);
-  return true;
+  return ReturnCopy(cx, args, bytes.data(), bytes.size());
 }
 
 // DH parameters from a prime and generator; null when OpenSSL refuses them.
@@ -101,7 +99,8 @@ class DiffieHellman : public BaseObject {
       if (strcasecmp(*name, group.name) != 0) continue;
       BNPointer g(BN_new());
       if (g && BN_set_word(g.get(), 2) != 1) g.reset();
-      return Finish(cx, args, &kGroupClass, FromPrime(BNPointer(group.prime(nullptr)), std::move(g)));
+      DHPointer dh = FromPrime(BNPointer(group.prime(nullptr)), std::move(g));
+      return Finish(cx, args, &kGroupClass, std::move(dh));
     }
     return ThrowError(cx, "Unknown group");
   }
@@ -124,7 +123,8 @@ class DiffieHellman : public BaseObject {
     DiffieHellman* self = UnwrapDH(cx, args);
     if (!self) return false;
     ClearErrorOnReturn clear;
-    if (args.length() == 0) return ThrowError(cx, "First argument must be other party's public key");
+    if (args.length() == 0)
+      return ThrowError(cx, "First argument must be other party's public key");
     if (!Buffer::HasInstance(args[0])) return ThrowTypeError(cx, "Not a buffer");
     BNPointer key(ToBignum(args[0]));
     if (!key) return ThrowError(cx, "Invalid key");
@@ -144,11 +144,9 @@ class DiffieHellman : public BaseObject {
       memmove(secret.data() + (size - length), secret.data(), length);
       memset(secret.data(), 0, size - length);
     }
-    JSObject* buffer = Buffer::Copy(cx, reinterpret_cast<char*>(secret.data()), size);
+    bool ok = ReturnCopy(cx, args, secret.data(), secret.size());
     OPENSSL_cleanse(secret.data(), secret.size());
-    if (!buffer) return false;
-    args.rval().setObject(*buffer);
-    return true;
+    return ok;
   }
 
   // getPrime(), getGenerator(), getPublicKey(), getPrivateKey() -> Buffer
@@ -228,11 +226,7 @@ class DiffieHellman : public BaseObject {
       ERR_clear_error();
       return ThrowError(cx, "Initialization failed");
     }
-    JS::RootedObject object(cx, NewWrapperObject(cx, cls, args));
-    if (!object) return false;
-    new DiffieHellman(Environment::GetCurrent(cx), object, std::move(dh), codes);
-    args.rval().setObject(*object);
-    return true;
+    return ConstructWrapper<DiffieHellman>(cx, args, cls, std::move(dh), codes);
   }
 
   DHPointer dh_;

@@ -17,6 +17,7 @@
 #include "core/util.h"
 #include "crypto/crypto_binding.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -26,13 +27,6 @@ namespace {
 using ECKeyPointer = std::unique_ptr<EC_KEY, FreeWith<EC_KEY, EC_KEY_free>>;
 using ECPointPointer = std::unique_ptr<EC_POINT, FreeWith<EC_POINT, EC_POINT_free>>;
 using BNPointer = std::unique_ptr<BIGNUM, FreeWith<BIGNUM, BN_free>>;
-
-bool ReturnBytes(JSContext* cx, const JS::CallArgs& args, const std::vector<unsigned char>& b) {
-  JSObject* buffer = Buffer::Copy(cx, reinterpret_cast<const char*>(b.data()), b.size());
-  if (!buffer) return false;
-  args.rval().setObject(*buffer);
-  return true;
-}
 
 class ECDH : public BaseObject {
  public:
@@ -56,11 +50,7 @@ class ECDH : public BaseObject {
       ERR_clear_error();
       return ThrowError(cx, "Failed to create EC_KEY using curve name");
     }
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new ECDH(Environment::GetCurrent(cx), object, std::move(key));
-    args.rval().setObject(*object);
-    return true;
+    return ConstructWrapper<ECDH>(cx, args, &kClass, std::move(key));
   }
 
   // generateKeys()
@@ -96,7 +86,7 @@ class ECDH : public BaseObject {
     std::vector<unsigned char> out(size);
     if (EC_POINT_point2oct(self->group_, pub, form, out.data(), size, nullptr) != size)
       return ThrowError(cx, "Failed to get public key");
-    return ReturnBytes(cx, args, out);
+    return ReturnCopy(cx, args, out.data(), out.size());
   }
 
   // getPrivateKey() -> the key as a big-endian number
@@ -110,7 +100,7 @@ class ECDH : public BaseObject {
     std::vector<unsigned char> out(BN_num_bytes(key));
     if (BN_bn2bin(key, out.data()) != static_cast<int>(out.size()))
       return ThrowError(cx, "Failed to convert ECDH private key to Buffer");
-    return ReturnBytes(cx, args, out);
+    return ReturnCopy(cx, args, out.data(), out.size());
   }
 
   // setPrivateKey(key)
@@ -132,11 +122,9 @@ class ECDH : public BaseObject {
   // setPublicKey(point)
   static bool SetPublicKey(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    ECDH* self = UnwrapThis<ECDH>(cx, args);
-    if (!self) return false;
-    if (!Buffer::HasInstance(args.get(0))) return ThrowTypeError(cx, "Not a buffer");
     ClearErrorOnReturn clear;
-    ECPointPointer point = self->ToPoint(cx, args[0]);
+    ECDH* self = nullptr;
+    ECPointPointer point = PointArg(cx, args, &self);
     if (!point) return false;
     if (EC_KEY_set_public_key(self->key_.get(), point.get()) != 1)
       return ThrowError(cx, "Failed to set EC_POINT as the public key");
@@ -147,29 +135,36 @@ class ECDH : public BaseObject {
   // computeSecret(otherPublicPoint) -> shared secret
   static bool ComputeSecret(JSContext* cx, unsigned argc, JS::Value* vp) {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    ECDH* self = UnwrapThis<ECDH>(cx, args);
-    if (!self) return false;
-    if (!Buffer::HasInstance(args.get(0))) return ThrowTypeError(cx, "Not a buffer");
     ClearErrorOnReturn clear;
-    ECPointPointer point = self->ToPoint(cx, args[0]);
+    ECDH* self = nullptr;
+    ECPointPointer point = PointArg(cx, args, &self);
     if (!point) return false;
     std::vector<unsigned char> secret((EC_GROUP_get_degree(self->group_) + 7) / 8);
     if (ECDH_compute_key(secret.data(), secret.size(), point.get(), self->key_.get(), nullptr) <= 0)
       return ThrowError(cx, "Failed to compute ECDH key");
-    bool ok = ReturnBytes(cx, args, secret);
+    bool ok = ReturnCopy(cx, args, secret.data(), secret.size());
     OPENSSL_cleanse(secret.data(), secret.size());
     return ok;
   }
 
  private:
-  // A point on this curve from its octet form; null with an error thrown.
-  ECPointPointer ToPoint(JSContext* cx, JS::HandleValue buffer) {
-    ECPointPointer point(EC_POINT_new(group_));
+  // The ECDH object called and the point on its curve that the first argument holds in octet
+  // form; null with an error thrown.
+  static ECPointPointer PointArg(JSContext* cx, const JS::CallArgs& args, ECDH** self) {
+    *self = UnwrapThis<ECDH>(cx, args);
+    if (!*self) return nullptr;
+    if (!Buffer::HasInstance(args.get(0))) {
+      ThrowTypeError(cx, "Not a buffer");
+      return nullptr;
+    }
+    const EC_GROUP* group = (*self)->group_;
+    JS::HandleValue buffer = args[0];
+    ECPointPointer point(EC_POINT_new(group));
     if (!point) {
       ThrowError(cx, "Failed to allocate EC_POINT for a public key");
       return nullptr;
     }
-    if (EC_POINT_oct2point(group_, point.get(),
+    if (EC_POINT_oct2point(group, point.get(),
                            reinterpret_cast<const unsigned char*>(Buffer::Data(buffer)),
                            Buffer::Length(buffer), nullptr) != 1) {
       ThrowError(cx, "Failed to translate Buffer to a EC_POINT");

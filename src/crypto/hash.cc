@@ -8,6 +8,7 @@
 #include "crypto/crypto_binding.h"
 #include "crypto/input_data.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -42,11 +43,7 @@ class Hash : public BaseObject {
         return ThrowError(cx, "Digest method not supported");
       }
     }
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new Hash(Environment::GetCurrent(cx), object, std::move(ctx));
-    args.rval().setObject(*object);
-    return true;
+    return ConstructWrapper<Hash>(cx, args, &kClass, std::move(ctx));
   }
 
   // update(data, encoding)

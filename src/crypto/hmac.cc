@@ -10,6 +10,7 @@
 #include "crypto/crypto_binding.h"
 #include "crypto/input_data.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -28,15 +29,6 @@ class Hmac : public BaseObject {
   static const JSClass kClass;
 
   Hmac(Environment* env, JS::HandleObject object) : BaseObject(env, object) { MakeWeak(); }
-
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new Hmac(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
 
   // init(algorithm, key)
   static bool Init(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -114,7 +106,7 @@ const JSFunctionSpec kMethods[] = {
 
 bool DefineHmac(JSContext* cx, JS::HandleObject target) {
   JS::RootedObject proto(cx);
-  return DefineWrapperClass(cx, target, &Hmac::kClass, Hmac::New, 0, kMethods, &proto);
+  return DefineWrapperClass(cx, target, &Hmac::kClass, NewWrapper<Hmac>, 0, kMethods, &proto);
 }
 
 }  // namespace crypto

@@ -84,7 +84,9 @@ class PBKDF2Job {
   bool ok_ = false;
 };
 
-std::string BufferBytes(JS::HandleValue v) { return std::string(Buffer::Data(v), Buffer::Length(v)); }
+std::string BufferBytes(JS::HandleValue v) {
+  return std::string(Buffer::Data(v), Buffer::Length(v));
+}
 
 // PBKDF2(password, salt, iterations, keyLength, digest, callback) -> key Buffer, or undefined
 // with a callback

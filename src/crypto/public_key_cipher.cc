@@ -9,6 +9,7 @@
 #include "core/util.h"
 #include "crypto/crypto_binding.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -52,10 +53,7 @@ bool Cipher(JSContext* cx, unsigned argc, JS::Value* vp) {
     free(out);
     return ThrowCryptoError(cx, ERR_get_error());
   }
-  JSObject* buffer = Buffer::Use(cx, out, static_cast<uint32_t>(out_length));
-  if (!buffer) return false;
-  args.rval().setObject(*buffer);
-  return true;
+  return ReturnOwned(cx, args, out, out_length);
 }
 
 }  // namespace

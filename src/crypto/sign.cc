@@ -13,6 +13,7 @@
 #include "crypto/crypto_binding.h"
 #include "crypto/input_data.h"
 #include "crypto/openssl_util.h"
+#include "crypto/wrapper.h"
 
 namespace kesh {
 namespace crypto {
@@ -49,9 +50,13 @@ class SignBase : public BaseObject {
     return true;
   }
 
-  // init(algorithm), shared by both kinds; `what` names the kind in the error text
-  static bool InitWith(JSContext* cx, const JS::CallArgs& args, SignBase* self, const char* what) {
-    if (!args.get(0).isString()) return ThrowError(cx, what);
+  // init(algorithm)
+  template <typename T>
+  static bool Init(JSContext* cx, unsigned argc, JS::Value* vp) {
+    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+    T* self = UnwrapThis<T>(cx, args);
+    if (!self) return false;
+    if (!args.get(0).isString()) return ThrowError(cx, T::kInitMessage);
     Utf8Value name(cx, args[0]);
     if (!name.ok()) return false;
     const EVP_MD* md = FindDigest(*name);
@@ -87,21 +92,7 @@ class Sign : public SignBase {
   static const JSClass kClass;
   using SignBase::SignBase;
 
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new Sign(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
-
-  // init(algorithm)
-  static bool Init(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    Sign* self = UnwrapThis<Sign>(cx, args);
-    return self && InitWith(cx, args, self, "Must give signtype string as argument");
-  }
+  static constexpr const char* kInitMessage = "Must give signtype string as argument";
 
   // sign(key, encoding, passphrase) -> signature; the signer is finished afterwards
   static bool SignFinal(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -133,21 +124,7 @@ class Verify : public SignBase {
   static const JSClass kClass;
   using SignBase::SignBase;
 
-  static bool New(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    JS::RootedObject object(cx, NewWrapperObject(cx, &kClass, args));
-    if (!object) return false;
-    new Verify(Environment::GetCurrent(cx), object);
-    args.rval().setObject(*object);
-    return true;
-  }
-
-  // init(algorithm)
-  static bool Init(JSContext* cx, unsigned argc, JS::Value* vp) {
-    JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-    Verify* self = UnwrapThis<Verify>(cx, args);
-    return self && InitWith(cx, args, self, "Must give verifytype string as argument");
-  }
+  static constexpr const char* kInitMessage = "Must give verifytype string as argument";
 
   // verify(key or certificate, signature, signatureEncoding) -> boolean; finished afterwards
   static bool VerifyFinal(JSContext* cx, unsigned argc, JS::Value* vp) {
@@ -171,8 +148,8 @@ class Verify : public SignBase {
       return CheckThrow(cx, kPublicKeyFailed);
     }
     if (signature.size() > UINT32_MAX) return ThrowRangeError(cx, "Signature too long");
-    int r = EVP_VerifyFinal(ctx.get(), signature.data(), static_cast<unsigned int>(signature.size()),
-                            key.get());
+    auto length = static_cast<unsigned int>(signature.size());
+    int r = EVP_VerifyFinal(ctx.get(), signature.data(), length, key.get());
     args.rval().setBoolean(r == 1);
     return true;
   }
@@ -182,13 +159,13 @@ const JSClass Sign::kClass = MakeWrapperClass("Sign");
 const JSClass Verify::kClass = MakeWrapperClass("Verify");
 
 const JSFunctionSpec kSignMethods[] = {
-    JS_FN("init", Sign::Init, 1, JSPROP_ENUMERATE),
+    JS_FN("init", SignBase::Init<Sign>, 1, JSPROP_ENUMERATE),
     JS_FN("update", SignBase::Update<Sign>, 2, JSPROP_ENUMERATE),
     JS_FN("sign", Sign::SignFinal, 3, JSPROP_ENUMERATE),
     JS_FS_END};
 
 const JSFunctionSpec kVerifyMethods[] = {
-    JS_FN("init", Verify::Init, 1, JSPROP_ENUMERATE),
+    JS_FN("init", SignBase::Init<Verify>, 1, JSPROP_ENUMERATE),
     JS_FN("update", SignBase::Update<Verify>, 2, JSPROP_ENUMERATE),
     JS_FN("verify", Verify::VerifyFinal, 3, JSPROP_ENUMERATE),
     JS_FS_END};
@@ -197,8 +174,10 @@ const JSFunctionSpec kVerifyMethods[] = {
 
 bool DefineSignVerify(JSContext* cx, JS::HandleObject target) {
   JS::RootedObject proto(cx);
-  return DefineWrapperClass(cx, target, &Sign::kClass, Sign::New, 0, kSignMethods, &proto) &&
-         DefineWrapperClass(cx, target, &Verify::kClass, Verify::New, 0, kVerifyMethods, &proto);
+  return DefineWrapperClass(cx, target, &Sign::kClass, NewWrapper<Sign>, 0, kSignMethods,
+                            &proto) &&
+         DefineWrapperClass(cx, target, &Verify::kClass, NewWrapper<Verify>, 0, kVerifyMethods,
+                            &proto);
 }
 
 }  // namespace crypto
