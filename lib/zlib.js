@@ -202,6 +202,17 @@ Zlib.prototype._transform = function(chunk, encoding, cb) {
   this._processChunk(chunk, flushFlag, cb);
 };
 
+// Writes that queued while a step ran go through together: fewer, larger steps.
+Zlib.prototype._writev = function(requests, cb) {
+  var chunks = new Array(requests.length);
+  for (var i = 0; i < requests.length; i++) {
+    var chunk = requests[i].chunk;
+    if (!util.isBuffer(chunk)) return this._write(chunk, requests[i].encoding, cb);
+    chunks[i] = chunk;
+  }
+  this._write(Buffer.concat(chunks), 'buffer', cb);
+};
+
 // Output waits while the readable side is full: reading it runs the rest of the chunk.
 Zlib.prototype._read = function(n) {
   var step = this._pendingStep;

@@ -90,6 +90,38 @@ pairs.forEach(function(pair) {
   }));
 });
 
+// Many small writes made while a step runs go through together: each one's callback runs,
+// a flush among them still covers everything written before it, and the output is whole.
+(function() {
+  var gzip = zlib.createGzip();
+  var out = [];
+  gzip.on('data', function(c) { out.push(c); });
+  var written = [];
+  for (var i = 0; i < 3000; i++) {
+    var line = new Buffer('line ' + i + '\n');
+    written.push(line);
+    gzip.write(line, i % 1000 === 0 ? common.mustCall() : undefined);
+    if (i === 1500) {
+      var before = Buffer.concat(written).toString();
+      gzip.flush(common.mustCall(function() {
+        var sofar = zlib.createGunzip();
+        var got = [];
+        sofar.on('data', function(c) { got.push(c); });
+        sofar.write(Buffer.concat(out), function() {
+          sofar.flush(zlib.Z_SYNC_FLUSH, common.mustCall(function() {
+            var text = Buffer.concat(got).toString();
+            common.equal(text.slice(0, before.length), before, 'flushed among small writes');
+          }));
+        });
+      }));
+    }
+  }
+  gzip.end();
+  gzip.on('end', common.mustCall(function() {
+    common.equal(zlib.gunzipSync(Buffer.concat(out)).toString(), Buffer.concat(written).toString());
+  }));
+})();
+
 // Asynchronous one-shots, and output larger than one chunk arriving as several pieces.
 zlib.gzip(input, common.mustCall(function(err, packed) {
   common.equal(err, null);
