@@ -2,6 +2,8 @@
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 
+#include <unordered_map>
+
 #include "buffer/buffer.h"
 #include "buffer/string_bytes.h"
 #include "core/base_object.h"
@@ -19,9 +21,22 @@ namespace {
 
 using MacCtxPointer = std::unique_ptr<EVP_MAC_CTX, FreeWith<EVP_MAC_CTX, EVP_MAC_CTX_free>>;
 
-EVP_MAC* HmacAlgorithm() {
+// A fresh HMAC over `md`, without a key. Setting the digest looks it up by name each time, so
+// one context per digest is kept set up and copied (loop thread only).
+MacCtxPointer NewHmacContext(const EVP_MD* md) {
   static EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  return mac;
+  static std::unordered_map<const EVP_MD*, EVP_MAC_CTX*> prepared;
+  auto it = prepared.find(md);
+  if (it == prepared.end()) {
+    MacCtxPointer ctx(EVP_MAC_CTX_new(mac));
+    OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST,
+                                         const_cast<char*>(EVP_MD_get0_name(md)), 0),
+        OSSL_PARAM_construct_end()};
+    if (!ctx || EVP_MAC_CTX_set_params(ctx.get(), params) != 1) return nullptr;
+    it = prepared.emplace(md, ctx.release()).first;
+  }
+  return MacCtxPointer(EVP_MAC_CTX_dup(it->second));
 }
 
 class Hmac : public BaseObject {
@@ -41,18 +56,13 @@ class Hmac : public BaseObject {
     if (!name.ok()) return false;
     const EVP_MD* md = FindDigest(*name);
     if (!md) return ThrowError(cx, "Unknown message digest");
-    MacCtxPointer ctx(EVP_MAC_CTX_new(HmacAlgorithm()));
-    if (!ctx) return ThrowRangeError(cx, "Out of memory");
-    OSSL_PARAM params[] = {
-        OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST,
-                                         const_cast<char*>(EVP_MD_get0_name(md)), 0),
-        OSSL_PARAM_construct_end()};
+    MacCtxPointer ctx = NewHmacContext(md);
     // An empty key is a key of no bytes, not an absent one (which would keep an earlier key).
     static const unsigned char kEmpty[1] = {0};
     size_t key_length = Buffer::Length(args[1]);
     const unsigned char* key =
         key_length ? reinterpret_cast<const unsigned char*>(Buffer::Data(args[1])) : kEmpty;
-    if (EVP_MAC_init(ctx.get(), key, key_length, params) != 1) {
+    if (!ctx || EVP_MAC_init(ctx.get(), key, key_length, nullptr) != 1) {
       ERR_clear_error();
       return ThrowError(cx, "Unknown message digest");
     }

@@ -2,6 +2,7 @@
 #include <openssl/err.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -20,10 +21,14 @@ namespace crypto {
 namespace {
 
 // The generator may still be gathering its seed: poll until it has one or polling gives up.
+// Once seeded it stays so, and asking again takes its locks.
 void WaitForEntropy() {
+  static std::atomic<bool> seeded{false};
+  if (seeded.load(std::memory_order_relaxed)) return;
   for (;;) {
     int status = RAND_status();
     CHECK(status >= 0);
+    if (status != 0) seeded = true;
     if (status != 0 || RAND_poll() == 0) return;
   }
 }

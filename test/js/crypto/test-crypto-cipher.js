@@ -136,6 +136,12 @@ common.ok(ciphers.indexOf('aes-128-ccm') < 0, 'modes that need the length in adv
  'id-aes128-wrap'].forEach(function(name) {
   common.ok(ciphers.indexOf(name) >= 0, name + ' listed');
 });
+// The suites a default TLS server offers, in its order, TLS 1.3 ones first.
+var suites = process.binding('crypto').getSSLCiphers();
+common.ok(suites.length > 10);
+common.ok(/^TLS_AES_/.test(suites[0]), suites[0]);
+common.ok(suites.indexOf('ECDHE-RSA-AES128-GCM-SHA256') > 0);
+
 ciphers.forEach(function(name) {
   var l = lengths(name);
   var key = crypto.randomBytes(l[0]), iv = crypto.randomBytes(l[1]);
