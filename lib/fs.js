@@ -254,6 +254,10 @@ fs.existsSync = function(path) {
   }
 };
 
+function tooLargeError() {
+  return new RangeError('File size is greater than possible Buffer: 0x3FFFFFFF bytes');
+}
+
 fs.readFile = function(path, options, callback_) {
   var callback = maybeCallback(arguments[arguments.length - 1]);
   options = wholeFileOptions(options, { encoding: null, flag: 'r' });
@@ -287,8 +291,7 @@ fs.readFile = function(path, options, callback_) {
       }
 
       if (size > kMaxLength) {
-        var err = new RangeError('File size is greater than possible Buffer: ' +
-                                 '0x3FFFFFFF bytes');
+        var err = tooLargeError();
         return fs.close(fd, function() {
           callback(err);
         });
@@ -327,6 +330,11 @@ fs.readFile = function(path, options, callback_) {
     if (size !== 0) {
       if (pos === size) close();
       else read();
+    } else if (pos > kMaxLength) {
+      // A file without a size that does not end (a device) would take all memory.
+      fs.close(fd, function() {
+        callback(tooLargeError());
+      });
     } else {
       buffers.push(buffer.slice(0, bytesRead));
       read();
@@ -411,6 +419,10 @@ fs.readFileSync = function(path, options) {
 
     pos += bytesRead;
     done = (bytesRead === 0) || (size !== 0 && pos >= size);
+    if (size === 0 && pos > kMaxLength) {
+      fs.closeSync(fd);
+      throw tooLargeError();
+    }
   }
 
   fs.closeSync(fd);
