@@ -318,6 +318,8 @@ function connectionListener(socket) {
   // The error of malformed input, reported once the requests before it are answered.
   var parseError = null;
   var lastResponse = null;
+  // The request cut by the error had its answer begun: nothing else can follow it.
+  var cutAnswerBegun = false;
 
   function socketOnError(e) {
     // A parse error passed on to destroy comes back here: it was reported already.
@@ -336,8 +338,12 @@ function connectionListener(socket) {
     var req = parser.incoming;
     if (req && !req.complete && incoming[incoming.length - 1] === req) {
       incoming.pop();
-      if (outgoing[outgoing.length - 1] === lastResponse) outgoing.pop();
-      else if (socket._httpMessage === lastResponse) lastResponse.detachSocket(socket);
+      if (outgoing[outgoing.length - 1] === lastResponse) {
+        outgoing.pop();
+      } else if (socket._httpMessage === lastResponse) {
+        cutAnswerBegun = !!lastResponse._header;
+        lastResponse.detachSocket(socket);
+      }
       req.emit('aborted');
       req.emit('close');
     }
@@ -354,7 +360,8 @@ function connectionListener(socket) {
     if (clientErrorListened(self)) {
       self.emit('clientError', parseError, socket);
     } else if (socket.writable) {
-      socket.write(parseError.code === 'HPE_HEADER_OVERFLOW' ? headerTooLarge : badRequest);
+      if (!cutAnswerBegun)
+        socket.write(parseError.code === 'HPE_HEADER_OVERFLOW' ? headerTooLarge : badRequest);
       socket.destroySoon();
     }
     // Otherwise the socket is closing already, after the last response.

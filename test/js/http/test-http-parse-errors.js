@@ -87,6 +87,22 @@ step(function() {
   });
 });
 
+// An answer already begun for the request that the error cuts: it is not followed by a 400,
+// which would run into it; the connection closes after what was written.
+step(function() {
+  var server = http.createServer(function(req, res) {
+    res.writeHead(200, { 'Content-Type': 'text/plain' });
+    res.write('partial');
+  });
+  wire.listen(server, function(port) {
+    wire.exchange(port, ['POST /cut HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n',
+                         '3\r\nabc\r\nzz\r\n'], function(text) {
+      common.ok(/^HTTP\/1\.1 200 OK\r\n[^]*\r\n\r\n7\r\npartial\r\n$/.test(text), text);
+      server.close(next);
+    });
+  });
+});
+
 // Input that ends inside a request: the earlier request is still answered, then 400.
 step(function() {
   var server = http.createServer(function(req, res) {
