@@ -1270,3 +1270,25 @@ exports.execSync = function(/*command, options*/) {
 };
 
 exports._validateStdio = _validateStdio;
+
+// promisify (exec) and promisify (execFile) resolve with {stdout, stderr}; a failure
+// rejects with the error, which carries both.
+function outputPromise(run) {
+  return function() {
+    var args = Array.prototype.slice.call(arguments);
+    return new Promise(function(resolve, reject) {
+      args.push(function(err, stdout, stderr) {
+        if (err) {
+          err.stdout = stdout;
+          err.stderr = stderr;
+          reject(err);
+        } else {
+          resolve({ stdout: stdout, stderr: stderr });
+        }
+      });
+      run.apply(exports, args);
+    });
+  };
+}
+exports.exec[util.promisify.custom] = outputPromise(exports.exec);
+exports.execFile[util.promisify.custom] = outputPromise(exports.execFile);

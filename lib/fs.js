@@ -1583,10 +1583,10 @@ function ReadStream(path, options) {
   if (!(this instanceof ReadStream))
     return new ReadStream(path, options);
 
-  // Files are read in larger pieces than other streams.
+  // Files are read in larger pieces than other streams. A string is the encoding.
   options = util._extend({
     highWaterMark: 64 * 1024
-  }, options || {});
+  }, util.isString(options) ? { encoding: options } : options || {});
 
   Readable.call(this, options);
 
@@ -1746,6 +1746,9 @@ function WriteStream(path, options) {
   if (!(this instanceof WriteStream))
     return new WriteStream(path, options);
 
+  // A string is the encoding of written strings.
+  if (util.isString(options))
+    options = { defaultEncoding: options };
   options = options || {};
 
   Writable.call(this, options);
@@ -2147,3 +2150,32 @@ Object.defineProperty(fs, 'promises', {
     return promises;
   }
 });
+
+
+// What promisify makes of the calls whose callbacks take more than one value, or no error.
+var customPromisify = util.promisify.custom;
+
+fs.exists[customPromisify] = function(path) {
+  return new Promise(function(resolve) {
+    fs.exists(path, resolve);
+  });
+};
+
+function twoValues(fn, names) {
+  return function() {
+    var args = Array.prototype.slice.call(arguments);
+    return new Promise(function(resolve, reject) {
+      args.push(function(err, count, data) {
+        if (err)
+          return reject(err);
+        var result = {};
+        result[names[0]] = count;
+        result[names[1]] = data;
+        resolve(result);
+      });
+      fn.apply(fs, args);
+    });
+  };
+}
+fs.read[customPromisify] = twoValues(fs.read, ['bytesRead', 'buffer']);
+fs.write[customPromisify] = twoValues(fs.write, ['bytesWritten', 'buffer']);

@@ -101,3 +101,14 @@ function afterMkdir() {
     common.equal(fs.existsSync(scratch.file('s')), false);
   }));
 }
+
+// File streams take the encoding as a string in place of the options.
+var streamed = scratch.file('streamed.txt');
+var out = fs.createWriteStream(streamed, 'latin1');
+out.end('\u00e9t\u00e9', common.mustCall(function() {
+  common.equal(fs.readFileSync(streamed).toString('hex'), 'e974e9');
+  var text = '';
+  fs.createReadStream(streamed, 'latin1')
+    .on('data', function(d) { text += d; })
+    .on('end', common.mustCall(function() { common.equal(text, '\u00e9t\u00e9'); }));
+}));

@@ -119,3 +119,22 @@ common.equal(new util.TextDecoder('latin1').decode(new Uint8Array([0xe9])), '\u0
 common.throws(function() { new util.TextDecoder('klingon'); }, /not supported/, RangeError);
 common.equal(TextEncoder, util.TextEncoder);
 common.equal(TextDecoder, util.TextDecoder);
+
+// The library's calls whose callbacks take several values, or no error, promisified.
+var fs = require('fs');
+var childProcess = require('child_process');
+util.promisify(fs.exists)(__filename).then(common.mustCall(function(v) { common.equal(v, true); }));
+var fd = fs.openSync(__filename, 'r');
+util.promisify(fs.read)(fd, new Buffer(2), 0, 2, 0).then(common.mustCall(function(r) {
+  common.equal(r.bytesRead, 2);
+  common.equal(r.buffer.toString(), '//');
+  fs.closeSync(fd);
+}));
+util.promisify(childProcess.exec)('echo out; echo err >&2').then(common.mustCall(function(r) {
+  common.deepEqual(r, { stdout: 'out\n', stderr: 'err\n' });
+}));
+util.promisify(childProcess.execFile)('/bin/sh', ['-c', 'echo partial; exit 3'])
+  .catch(common.mustCall(function(err) {
+    common.equal(err.code, 3);
+    common.equal(err.stdout, 'partial\n');
+  }));
