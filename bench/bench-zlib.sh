@@ -37,7 +37,10 @@ for ((r = 0; r < rounds; r++)); do
   keep kesh_d "$(run_ms "$dir/kesh.gz" "$dir/kesh.out" "$build/kesh" "$gzip_file" gunzip)"
   keep gzip_d "$(run_ms "$dir/kesh.gz" "$dir/gzip.out" gzip -d -c)"
 done
-gzip -d -c "$dir/kesh.gz" | cmp -s - "$dir/logs" || { echo "gzip -d does not read what kesh wrote" >&2; exit 1; }
+if ! gzip -d -c "$dir/kesh.gz" | cmp -s - "$dir/logs"; then
+  echo "gzip -d does not read what kesh wrote" >&2
+  exit 1
+fi
 cmp -s "$dir/kesh.out" "$dir/logs" || { echo "kesh's gunzip output differs" >&2; exit 1; }
 
 mib=$((size >> 20))

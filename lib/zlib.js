@@ -62,6 +62,7 @@ function checkRange(value, min, max, message) {
 // mostly) goes on with buffers of several chunks, since each step costs a trip to the thread
 // pool and back.
 var chunksPerStep = 8;
+var maxStepBuffer = 1 << 20;
 
 // One stream of the given mode.
 function Zlib(opts, mode) {
@@ -227,7 +228,8 @@ Zlib.prototype._read = function(n) {
 // Larger steps; the readable side makes room for one step's output by default, so that the
 // next step runs while the reader takes the last.
 Zlib.prototype._growBuffer = function() {
-  this._bufferSize = this._chunkSize * chunksPerStep;
+  this._bufferSize = Math.max(this._chunkSize,
+                              Math.min(this._chunkSize * chunksPerStep, maxStepBuffer));
   var rs = this._readableState;
   if (util.isUndefined(this._opts.highWaterMark) && rs.highWaterMark < this._bufferSize)
     rs.highWaterMark = this._bufferSize;

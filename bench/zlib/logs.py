@@ -19,12 +19,13 @@ while length < 16 << 20:
     path = rng.choice(paths)
     if rng.random() < 0.5:
         path += '/%d?page=%d' % (rng.randint(1, 99999), rng.randint(1, 20))
-    line = '%d.%d.%d.%d - - [04/Jan/2027:%02d:%02d:%02d +0000] "%s %s HTTP/1.1" %d %d "%s" "%s"\n' % (
-        rng.randint(1, 223), rng.randint(0, 255), rng.randint(0, 255), rng.randint(1, 254),
-        second // 3600 % 24, second // 60 % 60, second % 60, rng.choice(['GET'] * 8 + ['POST']),
-        path, rng.choice(statuses), rng.randint(0, 60000),
-        rng.choice(['-', 'https://example.org/', 'https://example.org' + rng.choice(paths)]),
-        rng.choice(agents))
+    address = '%d.%d.%d.%d' % (rng.randint(1, 223), rng.randint(0, 255), rng.randint(0, 255),
+                               rng.randint(1, 254))
+    when = '%02d:%02d:%02d' % (second // 3600 % 24, second // 60 % 60, second % 60)
+    referrer = rng.choice(['-', 'https://example.org/', 'https://example.org' + rng.choice(paths)])
+    line = '%s - - [04/Jan/2027:%s +0000] "%s %s HTTP/1.1" %d %d "%s" "%s"\n' % (
+        address, when, rng.choice(['GET'] * 8 + ['POST']), path, rng.choice(statuses),
+        rng.randint(0, 60000), referrer, rng.choice(agents))
     lines.append(line)
     length += len(line)
 block = ''.join(lines).encode()

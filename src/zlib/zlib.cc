@@ -35,7 +35,8 @@ struct IntArg {
 
 bool ReadInt(JSContext* cx, JS::HandleValue v, const IntArg& arg, int* out) {
   int32_t i;
-  if (v.isNumber() && mozilla::NumberEqualsInt32(v.toNumber(), &i) && i >= arg.min && i <= arg.max) {
+  if (v.isNumber() && mozilla::NumberEqualsInt32(v.toNumber(), &i) && i >= arg.min &&
+      i <= arg.max) {
     *out = i;
     return true;
   }
@@ -126,9 +127,11 @@ class ZCtx : public AsyncWrap, public Lane {
     JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
     ZCtx* ctx = UnwrapThis<ZCtx>(cx, args);
     if (!ctx) return false;
-    if (args.length() < 4) return ThrowTypeError(cx, "init needs windowBits, level, memLevel and strategy");
+    if (args.length() < 4)
+      return ThrowTypeError(cx, "init needs windowBits, level, memLevel and strategy");
     int window_bits, level, mem_level, strategy;
-    if (!ReadInt(cx, args[0], kWindowBitsArg, &window_bits) || !ReadInt(cx, args[1], kLevelArg, &level) ||
+    if (!ReadInt(cx, args[0], kWindowBitsArg, &window_bits) ||
+        !ReadInt(cx, args[1], kLevelArg, &level) ||
         !ReadInt(cx, args[2], kMemLevelArg, &mem_level) ||
         !ReadInt(cx, args[3], kStrategyArg, &strategy))
       return false;

@@ -43,9 +43,13 @@ bool ZStream::ApplyDictionary() {
   int err;
   switch (mode_) {
     case DEFLATE:
-    case DEFLATERAW: err = deflateSetDictionary(&strm_, dictionary_.data(), dictionary_.size()); break;
+    case DEFLATERAW:
+      err = deflateSetDictionary(&strm_, dictionary_.data(), dictionary_.size());
+      break;
     // Raw data never asks for its dictionary, so it is set before the first byte.
-    case INFLATERAW: err = inflateSetDictionary(&strm_, dictionary_.data(), dictionary_.size()); break;
+    case INFLATERAW:
+      err = inflateSetDictionary(&strm_, dictionary_.data(), dictionary_.size());
+      break;
     default: return true;  // the other decompressors set it when the data asks
   }
   if (err != Z_OK) return Fail(err, "Failed to set dictionary");

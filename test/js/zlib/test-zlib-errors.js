@@ -81,7 +81,8 @@ badOptions.forEach(function(c) {
 common.equal(zlib.inflateSync(zlib.deflateSync(text, { level: 0, chunkSize: 0, strategy: '1' }))
                  .toString(), text.toString());
 // A window the library refuses for raw data fails at init with its code.
-var initError = common.throws(function() { zlib.createDeflateRaw({ windowBits: 8 }); }, 'Init error');
+var initError = common.throws(function() { zlib.createDeflateRaw({ windowBits: 8 }); },
+                              'Init error');
 common.equal(initError.code, 'Z_STREAM_ERROR');
 
 // params checks its arguments before anything else.
