@@ -179,6 +179,12 @@ Zlib.prototype.close = function(callback) {
   });
 };
 
+// A destroyed stream frees its zlib state and says 'close', as close () does.
+Zlib.prototype._destroy = function(err, callback) {
+  this.close();
+  callback(err);
+};
+
 Zlib.prototype._flush = function(callback) {
   this._transform(new Buffer(0), '', callback);
 };

@@ -73,3 +73,14 @@ setImmediate(function() { broken.emit('error', new Error('late')); });
 var done = source([]);
 stream.promises.finished(done).then(common.mustCall());
 done.resume();
+
+// A compression stream in a failing pipeline is destroyed: its zlib state freed, 'close' said.
+var zlib = require('zlib');
+var gzip = zlib.createGzip();
+var feeding = stalled();
+gzip.on('close', common.mustCall());
+stream.pipeline(feeding, gzip, collector([]), common.mustCall(function(err) {
+  common.equal(err.message, 'feed failed');
+  common.equal(gzip._closed, true);
+}));
+setImmediate(function() { feeding.emit('error', new Error('feed failed')); });
