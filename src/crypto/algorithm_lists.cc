@@ -38,6 +38,7 @@ void AddUsable(const T*, const char* name, const char*, void* arg) {
 // getHashes() -> sorted names, aliases included
 bool GetHashes(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  LoadLegacyProvider();
   std::vector<std::string> names;
   EVP_MD_do_all_sorted(AddUsable<EVP_MD, FindDigest>, &names);
   return ReturnNames(cx, args, names);
@@ -46,6 +47,7 @@ bool GetHashes(JSContext* cx, unsigned argc, JS::Value* vp) {
 // getCiphers() -> sorted names, aliases included
 bool GetCiphers(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  LoadLegacyProvider();
   std::vector<std::string> names;
   EVP_CIPHER_do_all_sorted(AddUsable<EVP_CIPHER, FindCipher>, &names);
   return ReturnNames(cx, args, names);

@@ -20,6 +20,7 @@ namespace crypto {
 namespace {
 
 uv_once_t init_once = UV_ONCE_INIT;
+uv_once_t legacy_once = UV_ONCE_INIT;
 
 void InitOpenSSL() {
   // No configuration file: what scripts get must not depend on the machine's openssl.cnf.
@@ -27,9 +28,14 @@ void InitOpenSSL() {
                              OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_ENGINE_ALL_BUILTIN,
                          nullptr) == 1);
   // Loading any provider by hand switches off the implicit default one, so it comes first.
-  // The legacy provider (MD4, RIPEMD-160, DES, Blowfish, ...) is a module of the system
-  // library that may be missing; without it those algorithms are simply not found.
   CHECK(OSSL_PROVIDER_load(nullptr, "default") != nullptr);
+}
+
+// The legacy provider (MD4, RIPEMD-160, DES, Blowfish, ...) is a module of the system library
+// that may be missing; without it those algorithms are simply not found. It brings the
+// system's shared libcrypto along (5 MB, some milliseconds), so it is loaded only when an
+// algorithm is not found without it or the lists are asked for.
+void LoadLegacy() {
   OSSL_PROVIDER_load(nullptr, "legacy");
   ERR_clear_error();
 }
@@ -63,16 +69,28 @@ class AlgorithmCache {
 
 // Provider names first; then the names and aliases of OpenSSL's object table ("RSA-SHA256",
 // "aes256"), resolved to the algorithm they stand for.
-EVP_MD* FetchDigest(const char* name) {
+EVP_MD* FetchDigestOnce(const char* name) {
   if (EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr)) return md;
   const EVP_MD* known = EVP_get_digestbyname(name);
   return known ? EVP_MD_fetch(nullptr, EVP_MD_get0_name(known), nullptr) : nullptr;
 }
 
-EVP_CIPHER* FetchAnyCipher(const char* name) {
+EVP_MD* FetchDigest(const char* name) {
+  if (EVP_MD* md = FetchDigestOnce(name)) return md;
+  LoadLegacyProvider();
+  return FetchDigestOnce(name);
+}
+
+EVP_CIPHER* FetchCipherOnce(const char* name) {
   if (EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr)) return cipher;
   const EVP_CIPHER* known = EVP_get_cipherbyname(name);
   return known ? EVP_CIPHER_fetch(nullptr, EVP_CIPHER_get0_name(known), nullptr) : nullptr;
+}
+
+EVP_CIPHER* FetchAnyCipher(const char* name) {
+  if (EVP_CIPHER* cipher = FetchCipherOnce(name)) return cipher;
+  LoadLegacyProvider();
+  return FetchCipherOnce(name);
 }
 
 // CCM and SIV need the whole message (or its length) before the first byte, which a cipher
@@ -89,6 +107,8 @@ EVP_CIPHER* FetchCipher(const char* name) {
 }  // namespace
 
 void InitCryptoOnce() { uv_once(&init_once, InitOpenSSL); }
+
+void LoadLegacyProvider() { uv_once(&legacy_once, LoadLegacy); }
 
 std::string ErrorText(unsigned long err) {
   char text[256] = {0};

@@ -16,9 +16,13 @@
 namespace kesh {
 namespace crypto {
 
-// Initialises OpenSSL for the process (error texts, the default provider and, when the system
-// has it, the legacy provider, built-in engines). Safe to call from every binding set-up.
+// Initialises OpenSSL for the process (error texts, the default provider, built-in engines).
+// Safe to call from every binding set-up.
 void InitCryptoOnce();
+
+// Adds OpenSSL's legacy algorithms when the system has their module; FindDigest and
+// FindCipher do so by themselves for a name they do not find otherwise.
+void LoadLegacyProvider();
 
 template <typename T, void (*Free)(T*)>
 struct FreeWith {
