@@ -9,6 +9,7 @@ var runInThisContext = require('vm').runInThisContext;
 var runInNewContext = require('vm').runInNewContext;
 var assert = require('assert').ok;
 var path = require('path');
+var packageMap = require('_package_map');
 
 // Reading, stat and realpath go straight to the binding: a require tree of many small
 // modules is dominated by them. The fs module is only asked for the error of a failed read.
@@ -68,39 +69,104 @@ function readFileUtf8(filename) {
   return content;
 }
 
-// Directory -> the "main" of its package.json, or false.
-var packageMainCache = {};
+// Directory -> what resolution reads of its package.json ({ main, exports, imports, jsonPath }),
+// or false without one.
+var packageCache = {};
 
 function readPackage(requestPath) {
-  if (hasOwnProperty(packageMainCache, requestPath)) {
-    return packageMainCache[requestPath];
+  if (hasOwnProperty(packageCache, requestPath)) {
+    return packageCache[requestPath];
   }
 
   var jsonPath = path.resolve(requestPath, 'package.json');
   var json = fsBinding.internalModuleReadFile(jsonPath);
   if (json === undefined) {
-    return packageMainCache[requestPath] = false;
+    return packageCache[requestPath] = false;
   }
 
   try {
-    var pkg = packageMainCache[requestPath] = JSON.parse(json).main;
+    var parsed = JSON.parse(json);
   } catch (e) {
     e.path = jsonPath;
     e.message = 'Error parsing ' + jsonPath + ': ' + e.message;
     throw e;
   }
-  return pkg;
+  var pkg = { main: undefined, exports: undefined, imports: undefined, jsonPath: jsonPath };
+  if (parsed !== null && typeof parsed === 'object') {
+    pkg.main = parsed.main;
+    pkg.exports = parsed.exports;
+    pkg.imports = parsed.imports;
+  }
+  return packageCache[requestPath] = pkg;
 }
 
 function tryPackage(requestPath, exts) {
   var pkg = readPackage(requestPath);
 
   // A "main" that is no path names nothing: the folder's index serves.
-  if (!pkg || typeof pkg !== 'string') return false;
+  if (!pkg || typeof pkg.main !== 'string') return false;
 
-  var filename = path.resolve(requestPath, pkg);
+  var filename = path.resolve(requestPath, pkg.main);
   return tryFile(filename) || tryExtensions(filename, exts) ||
          tryExtensions(path.resolve(filename, 'index'), exts);
+}
+
+// [package name, subpath] of a request that names a package ('pkg', '@scope/pkg/sub'), or
+// null for a relative or absolute one.
+function splitPackageRequest(request) {
+  var first = request.charAt(0);
+  if (first === '.' || first === '/' || first === '#' || request === '') return null;
+  var slash = request.indexOf('/');
+  if (first === '@') {
+    if (slash === -1) return null;
+    slash = request.indexOf('/', slash + 1);
+  }
+  if (slash === -1) return [request, '.'];
+  return [request.slice(0, slash), '.' + request.slice(slash)];
+}
+
+// The file that the "exports" of the package in dir names for subpath, or false when the
+// package has no "exports"; throws when it has them and they leave the subpath out. A main
+// entry that only a "default" after other environments' conditions gave leaves the package
+// to its "main", the build such packages keep for servers.
+function tryExports(dir, subpath, request) {
+  var pkg = readPackage(dir);
+  if (!pkg || pkg.exports === undefined) return false;
+  var found = packageMap.resolveExports(dir, pkg.jsonPath, pkg.exports, subpath, request);
+  if (found.guessed && subpath === '.' && typeof pkg.main === 'string') return false;
+  return tryFile(found.file) || notFound(found.file);
+}
+
+function notFound(request) {
+  var err = new Error("Cannot find module '" + request + "'");
+  err.code = 'MODULE_NOT_FOUND';
+  throw err;
+}
+
+// A '#' name through the "imports" of the package that holds the requiring module.
+function resolveImport(request, parent) {
+  var from = parent && parent.filename ? parent.filename : path.resolve('[eval]');
+  if (request === '#' || request.slice(0, 2) === '#/') {
+    var err = new Error('Invalid module "' + request + '" is not a valid internal import ' +
+                        'specifier imported from ' + from);
+    err.code = 'ERR_INVALID_MODULE_SPECIFIER';
+    throw err;
+  }
+  var dir = path.dirname(from), pkg;
+  while (!(pkg = readPackage(dir))) {
+    var up = path.dirname(dir);
+    if (up === dir || path.basename(dir) === 'kesh_modules') break;
+    dir = up;
+  }
+  if (!pkg) {
+    err = new Error('Package import specifier "' + request + '" is not defined: no ' +
+                    'package.json holds ' + from);
+    err.code = 'ERR_PACKAGE_IMPORT_NOT_DEFINED';
+    throw err;
+  }
+  var found = packageMap.resolveImports(dir, pkg.jsonPath, pkg.imports, request, from);
+  if (found.bare) return Module._resolveFilename(found.bare, parent);
+  return tryFile(found.file) || notFound(found.file);
 }
 
 // The real path of requestPath when it is anything but a directory, or false.
@@ -145,11 +211,13 @@ Module._findPath = function(request, paths) {
     return Module._pathCache[cacheKey];
   }
 
+  var named = splitPackageRequest(request);
+
   for (var i = 0, PL = paths.length; i < PL; i++) {
     var basePath = path.resolve(paths[i], request);
-    var filename;
+    var filename = named && tryExports(path.resolve(paths[i], named[0]), named[1], request);
 
-    if (!trailingSlash) {
+    if (!filename && !trailingSlash) {
       filename = tryFile(basePath) || tryExtensions(basePath, exts);
     }
 
@@ -270,18 +338,15 @@ Module._resolveFilename = function(request, parent) {
   if (NativeModule.exists(request)) {
     return request;
   }
+  if (request.charAt(0) === '#') {
+    return resolveImport(request, parent);
+  }
 
   var resolvedModule = Module._resolveLookupPaths(request, parent);
   var id = resolvedModule[0];
   var paths = resolvedModule[1];
 
-  var filename = Module._findPath(request, paths);
-  if (!filename) {
-    var err = new Error("Cannot find module '" + request + "'");
-    err.code = 'MODULE_NOT_FOUND';
-    throw err;
-  }
-  return filename;
+  return Module._findPath(request, paths) || notFound(request);
 };
 
 
