@@ -1,7 +1,8 @@
 // The packaged-application prelude's record reader on any package: the input names the files
 // a package holds (a line each; a line of a package.json carries its text after a tab), then,
 // after an empty line, the requests and paths to look up. Lookups give a record or false, and
-// resolution a file name or a "Cannot find module" error, whatever the package holds.
+// resolution a file name, a "Cannot find module" error or an error of a package map ("#" names
+// reach the runtime's "imports"), whatever the package holds.
 'use strict';
 var fuzz = require('./driver');
 var check = fuzz.check;
@@ -61,6 +62,7 @@ fuzz(function(data) {
       check(typeof req.resolve(request) === 'string', 'resolve');
     } catch (e) {
       if (e.code === 'MODULE_NOT_FOUND' || /^Error parsing /.test(e.message)) return;
+      if (/^ERR_(PACKAGE_|INVALID_PACKAGE_|INVALID_MODULE_)/.test(e.code)) return;
       throw e;
     }
   });
