@@ -46,18 +46,24 @@ StringDecoder.prototype.write = function(buffer) {
     this.charReceived += available;
 
     if (this.charReceived < this.charLength)
-      return '';
+      return charStr;
 
     buffer = buffer.slice(available, buffer.length);
-    charStr = this.charBuffer.slice(0, this.charLength).toString(this.encoding);
+    var completed = this.charBuffer.slice(0, this.charLength).toString(this.encoding);
 
-    // A high surrogate waits for its partner.
-    var charCode = charStr.charCodeAt(charStr.length - 1);
+    // A high surrogate waits for its partner. Only the last one does: one before it had
+    // none and is text.
+    var lastUnit = completed.length - 1;
+    var charCode = completed.charCodeAt(lastUnit);
     if (charCode >= 0xD800 && charCode <= 0xDBFF) {
-      this.charLength += this.surrogateSize;
-      charStr = '';
+      var size = this.surrogateSize;
+      charStr += completed.substring(0, lastUnit);
+      this.charBuffer.copy(this.charBuffer, 0, this.charLength - size, this.charLength);
+      this.charReceived = size;
+      this.charLength = 2 * size;
       continue;
     }
+    charStr += completed;
     this.charReceived = this.charLength = 0;
 
     if (buffer.length === 0)

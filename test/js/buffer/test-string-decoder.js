@@ -28,6 +28,14 @@ common.deepEqual(decode('utf16le', text, [7]), ['ab', '\ud83d\ude00c', '']);
 common.deepEqual(decode('utf16le', text, [5]), ['ab', '\ud83d\ude00c', '']);
 common.deepEqual(decode('utf-16le', text, [3, 6, 9]), ['a', 'b', '\ud83d\ude00', 'c', '']);
 
+// High surrogates without partners, one after another across chunks: each comes out once,
+// none is held for good.
+var lone = new Buffer('x\ud800\ud801\ud802y\ud803', 'utf16le');
+for (var cut = 0; cut <= lone.length; cut++) {
+  common.equal(decode('utf16le', lone, [cut]).join(''), lone.toString('utf16le'), 'cut at ' + cut);
+  common.equal(decode('utf16le', lone, [cut, cut + 1]).join(''), lone.toString('utf16le'));
+}
+
 // Every cut of mixed text gives the text back.
 var mixed = 'a\u00e9\u20ac\ud83d\ude00z';
 ['utf8', 'utf16le', 'base64'].forEach(function(enc) {
