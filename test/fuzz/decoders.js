@@ -1,9 +1,11 @@
 // The string decoders and encoders behind Buffer (base64, hex, UTF-8, UCS-2 and the 8-bit
-// ones) on any input: bytes to text and back, any text to bytes, and writes into a window of
-// a larger buffer, which must stay inside it.
+// ones) on any input: bytes to text and back, any text to bytes, writes into a window of a
+// larger buffer, which must stay inside it, and the stream decoder over a text's bytes cut in
+// two anywhere, which must give the text whole.
 'use strict';
 var fuzz = require('./driver');
 var check = fuzz.check;
+var StringDecoder = require('string_decoder').StringDecoder;
 
 var encodings = ['utf8', 'ucs2', 'base64', 'hex', 'binary', 'ascii'];
 // Encodings whose text gives back every byte.
@@ -20,6 +22,11 @@ fuzz(function(data) {
   if (enc === 'ucs2') check(back.equals(bytes.slice(0, bytes.length & ~1)), 'ucs2 round trip');
   if (enc === 'utf8') check(back.toString('utf8') === text, 'utf8 text round trip');
   check(back.length === Buffer.byteLength(text, enc), enc + ' byteLength of its own text');
+
+  var cut = data[0] % (back.length + 1);
+  var decoder = new StringDecoder(enc);
+  var streamed = decoder.write(back.slice(0, cut)) + decoder.write(back.slice(cut)) + decoder.end();
+  check(streamed === back.toString(enc), enc + ' decoded in two pieces cut at ' + cut);
 
   // Any text, 8-bit and 16-bit (lone surrogates included), in the encoding.
   [bytes.toString('binary'), bytes.toString('ucs2')].forEach(function(s) {
