@@ -108,11 +108,15 @@ fs.fstatSync = function(fd) {
 common.equal(fs.readFileSync(shrinking, 'utf8'), '0123');
 fs.fstatSync = fstatSync;
 fs.writeFileSync(shrinking, '0123456789');
+// Only the stat of this file shrinks it: the other reads above stat theirs meanwhile.
 var fstat = fs.fstat;
+var shrinkingIno = fs.statSync(shrinking).ino;
 fs.fstat = function(fd, cb) {
-  fs.fstat = fstat;
   fstat(fd, function(err, stats) {
-    fs.truncateSync(shrinking, 6);
+    if (!err && stats.ino === shrinkingIno) {
+      fs.fstat = fstat;
+      fs.truncateSync(shrinking, 6);
+    }
     cb(err, stats);
   });
 };
