@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "buffer/buffer.h"
@@ -124,8 +125,13 @@ class CipherBase : public BaseObject {
       return ThrowCryptoError(cx, ERR_get_error(), kState);
     }
     if (self->HoldsPlaintext()) {
-      self->held_.append(out, out_length);
+      bool held = self->Hold(out, out_length);
+      OPENSSL_cleanse(out, out_length);
       out_length = 0;
+      if (!held) {
+        free(out);
+        return ThrowRangeError(cx, "Authenticated message too long to hold until final");
+      }
     }
     return ReturnOwned(cx, args, out, out_length);
   }
@@ -254,6 +260,18 @@ class CipherBase : public BaseObject {
     ctx_ = std::move(ctx);
     auth_tag_.clear();
     held_.clear();
+    return true;
+  }
+
+  // Keeps plaintext until final, which returns it as one Buffer; false when that Buffer
+  // would be too long or the memory cannot be had.
+  bool Hold(const char* data, size_t length) {
+    if (held_.size() + length > Buffer::kMaxLength - EVP_MAX_BLOCK_LENGTH) return false;
+    try {
+      held_.append(data, length);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     return true;
   }
 
