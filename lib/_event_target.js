@@ -166,4 +166,12 @@ exports.Event = Event;
 exports.EventTarget = EventTarget;
 exports.AbortController = AbortController;
 exports.AbortSignal = AbortSignal;
-exports.abortError = abortError;
+
+// The error of an operation given up because its signal was aborted, the reason its cause.
+exports.abortedBy = function(signal) {
+  var er = new Error('The operation was aborted');
+  er.name = 'AbortError';
+  er.code = 'ABORT_ERR';
+  er.cause = signal.reason;
+  return er;
+};

@@ -6,17 +6,15 @@
 var fs = require('fs');
 var util = require('util');
 
+// call (fn, ...args): fn's promise form, made once per function.
+var promised = new Map();
 function call(fn) {
-  var args = Array.prototype.slice.call(arguments, 1);
-  return new Promise(function(resolve, reject) {
-    args.push(function(err, value) {
-      if (err)
-        reject(err);
-      else
-        resolve(value);
-    });
-    fn.apply(fs, args);
-  });
+  var promise = promised.get(fn);
+  if (!promise) {
+    promise = util.promisify(fn);
+    promised.set(fn, promise);
+  }
+  return promise.apply(fs, Array.prototype.slice.call(arguments, 1));
 }
 
 function FileHandle(fd) {

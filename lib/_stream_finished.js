@@ -73,12 +73,11 @@ function finished(stream, options, callback) {
     onclose();
   }
 
-  stream.on('end', onend);
-  stream.on('finish', onfinish);
-  stream.on('error', onerror);
-  stream.on('close', onplainclose);
-  stream.on('abort', onplainclose);
-  stream.on(kDestroyed, onclose);
+  var listeners = [['end', onend], ['finish', onfinish], ['error', onerror],
+                   ['close', onplainclose], ['abort', onplainclose], [kDestroyed, onclose]];
+  listeners.forEach(function(l) {
+    stream.on(l[0], l[1]);
+  });
 
   if (complete())
     process.nextTick(done);
@@ -86,11 +85,8 @@ function finished(stream, options, callback) {
     process.nextTick(done, prematureClose());
 
   return function stopWatching() {
-    stream.removeListener('end', onend);
-    stream.removeListener('finish', onfinish);
-    stream.removeListener('error', onerror);
-    stream.removeListener('close', onplainclose);
-    stream.removeListener('abort', onplainclose);
-    stream.removeListener(kDestroyed, onclose);
+    listeners.forEach(function(l) {
+      stream.removeListener(l[0], l[1]);
+    });
   };
 }

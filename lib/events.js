@@ -354,12 +354,9 @@ EventEmitter.prototype.prependOnceListener = function prependOnceListener(type, 
   return this.prependListener(type, onceWrapper(this, type, listener));
 };
 
+// A signal comes from the event-target module, which is loaded by then.
 function abortError(signal) {
-  var er = new Error('The operation was aborted');
-  er.name = 'AbortError';
-  er.code = 'ABORT_ERR';
-  er.cause = signal.reason;
-  return er;
+  return require('_event_target').abortedBy(signal);
 }
 
 // once (emitter, name, [{signal}]): a promise of the arguments of the next such event; an

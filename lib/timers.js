@@ -498,12 +498,9 @@ exports._unrefActive = function(item) {
 
 
 // The promise forms; a signal abandons the wait, and ref false lets the process exit.
+// A signal comes from the event-target module, which is loaded by then.
 function abortError(signal) {
-  var er = new Error('The operation was aborted');
-  er.name = 'AbortError';
-  er.code = 'ABORT_ERR';
-  er.cause = signal.reason;
-  return er;
+  return require('_event_target').abortedBy(signal);
 }
 
 function promiseOf(start, stop, value, options) {
