@@ -209,15 +209,28 @@ Zlib.prototype._transform = function(chunk, encoding, cb) {
   this._processChunk(chunk, flushFlag, cb);
 };
 
-// Writes that queued while a step ran go through together: fewer, larger steps.
+// Writes that queued while a step ran go through together, in groups of up to a full step's
+// buffer: many small writes then cost few steps, and large ones are not copied.
 Zlib.prototype._writev = function(requests, cb) {
-  var chunks = new Array(requests.length);
-  for (var i = 0; i < requests.length; i++) {
-    var chunk = requests[i].chunk;
-    if (!util.isBuffer(chunk)) return this._write(chunk, requests[i].encoding, cb);
-    chunks[i] = chunk;
-  }
-  this._write(Buffer.concat(chunks), 'buffer', cb);
+  var self = this;
+  var groupSize = Math.min(this._chunkSize * chunksPerStep, maxStepBuffer);
+  var index = 0;
+  (function nextGroup(er) {
+    if (er || index === requests.length) return cb(er);
+    var group = [], size = 0;
+    do {
+      var chunk = requests[index].chunk;
+      if (!util.isBuffer(chunk) || (group.length && size + chunk.length > groupSize)) break;
+      group.push(chunk);
+      size += chunk.length;
+      index++;
+    } while (index < requests.length);
+    if (group.length === 0) {  // not a buffer: _transform reports it
+      group.push(requests[index].chunk);
+      index++;
+    }
+    self._write(group.length === 1 ? group[0] : Buffer.concat(group, size), 'buffer', nextGroup);
+  })();
 };
 
 // Output waits while the readable side is full: reading it runs the rest of the chunk.

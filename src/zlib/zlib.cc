@@ -3,7 +3,6 @@
 #include <js/Array.h>
 #include <js/MemoryFunctions.h>
 #include <mozilla/FloatingPoint.h>
-#include <uv.h>
 #include <zlib.h>
 
 #include <string>

@@ -122,6 +122,27 @@ pairs.forEach(function(pair) {
   }));
 })();
 
+// Large writes queued at once are not joined: one 1 MiB buffer written 64 times goes
+// through in pieces of its own size, not as one copy of all of them.
+(function() {
+  var deflate = zlib.createDeflate({ level: 1 });
+  var largest = 0;
+  var transform = deflate._transform;
+  deflate._transform = function(chunk, encoding, cb) {
+    largest = Math.max(largest, chunk.length);
+    return transform.call(this, chunk, encoding, cb);
+  };
+  var piece = new Buffer(1 << 20).fill(7);
+  for (var i = 0; i < 64; i++) deflate.write(piece);
+  var out = [];
+  deflate.on('data', function(c) { out.push(c); });
+  deflate.on('end', common.mustCall(function() {
+    common.equal(largest, piece.length);
+    common.equal(zlib.inflateSync(Buffer.concat(out)).length, 64 * piece.length);
+  }));
+  deflate.end();
+})();
+
 // Asynchronous one-shots, and output larger than one chunk arriving as several pieces.
 zlib.gzip(input, common.mustCall(function(err, packed) {
   common.equal(err, null);
