@@ -274,6 +274,79 @@
     return startup._lazyConstants;
   };
 
+  // Promises still rejected with no handler once the ticks and promise jobs ran: each is
+  // given to 'unhandledRejection', and without a listener reported as an uncaught exception
+  // (--unhandled-rejections: "strict" reports first, "warn" prints and goes on, "none" only
+  // emits). A handler that comes after that emits 'rejectionHandled'.
+  startup.promiseRejections = function(takeRejections) {
+    var mode = process._unhandledRejections;
+    var unhandled = [];  // promise, reason, ...: in the order of the rejections
+    var reported = new WeakSet();
+
+    function take() {
+      var events = takeRejections();
+      for (var i = 0; i < events.length; i += 3) {
+        var promise = events[i];
+        if (!events[i + 1]) {
+          unhandled.push(promise, events[i + 2]);
+          continue;
+        }
+        var at = indexOfPromise(promise);
+        if (at !== -1) {
+          unhandled.splice(at, 2);
+        } else if (reported.has(promise)) {
+          reported.delete(promise);
+          process.emit('rejectionHandled', promise);
+        }
+      }
+    }
+
+    function indexOfPromise(promise) {
+      for (var i = 0; i < unhandled.length; i += 2) {
+        if (unhandled[i] === promise) return i;
+      }
+      return -1;
+    }
+
+    // True when listeners may have queued work. Throws what is reported as uncaught; the
+    // rest waits for the next pass.
+    function processRejections() {
+      take();
+      while (unhandled.length !== 0) {
+        var promise = unhandled.shift();
+        var reason = unhandled.shift();
+        reported.add(promise);
+        if (mode === 'strict') throw uncaught(reason);
+        if (process.emit('unhandledRejection', reason, promise) || mode === 'none') continue;
+        if (mode === 'warn') {
+          process._rawDebug('(kesh:' + process.pid + ') Unhandled promise rejection: ' +
+                            describe(reason));
+          continue;
+        }
+        throw uncaught(reason);
+      }
+      return true;
+    }
+    processRejections.waiting = function() { return unhandled.length !== 0; };
+
+    function describe(reason) {
+      if (reason instanceof Error && typeof reason.stack === 'string') return reason.stack;
+      return NativeModule.require('util').inspect(reason);
+    }
+
+    // An error reason is thrown as it is; anything else in an error that shows it.
+    function uncaught(reason) {
+      if (reason instanceof Error) return reason;
+      var err = new Error('A promise was rejected with ' + describe(reason) +
+                          ' and no handler took it');
+      err.code = 'ERR_UNHANDLED_REJECTION';
+      err.reason = reason;
+      return err;
+    }
+
+    return processRejections;
+  };
+
   startup.processFatal = function() {
     process._fatalException = function(er) {
       var caught = false;
@@ -354,6 +427,8 @@
     tickInfo = process._setupNextTick(tickInfo, _tickCallback, _runMicrotasks);
 
     promiseJobs = _runMicrotasks.pending;
+    var rejectionEvents = _runMicrotasks.rejections;
+    var processRejections = startup.promiseRejections(_runMicrotasks.takeRejections);
     _runMicrotasks = _runMicrotasks.runMicrotasks;
 
     function tickDone() {
@@ -389,7 +464,7 @@
     }
 
     // Without domains; _setupDomainUse switches to _tickDomainCallback.
-    function _tickCallback() {
+    function runTicks() {
       var callback, tock;
 
       scheduleMicrotasks();
@@ -412,7 +487,7 @@
       tickDone();
     }
 
-    function _tickDomainCallback() {
+    function runDomainTicks() {
       var callback, domain, tock;
 
       scheduleMicrotasks();
@@ -435,6 +510,24 @@
       }
 
       tickDone();
+    }
+
+    // Rejections are looked at once the ticks and promise jobs ran; their listeners may queue
+    // more of both.
+    function _tickCallback() {
+      do {
+        runTicks();
+      } while (rejectionsWait() && processRejections());
+    }
+
+    function _tickDomainCallback() {
+      do {
+        runDomainTicks();
+      } while (rejectionsWait() && processRejections());
+    }
+
+    function rejectionsWait() {
+      return rejectionEvents[0] !== 0 || processRejections.waiting();
     }
 
     function nextTick(callback) {
@@ -481,6 +574,8 @@
     }
     var result = module._compile(script, name + '-wrapper');
     if (process._print_eval) console.log(result);
+    // As after the main module: its ticks, and its rejections before any later callback.
+    process._tickCallback();
   }
 
   function createWritableStdioStream(fd) {

@@ -43,7 +43,8 @@ bool ProcessTicks(Environment* env, JS::MutableHandleValue rval) {
   Environment::TickInfo* tick = env->tick_info();
   if (tick->in_tick) return true;
   if (tick->length() == 0) env->microtasks()->Drain(cx);
-  if (tick->length() == 0) {
+  // Rejections left without a handler are reported by the tick callback.
+  if (tick->length() == 0 && !env->microtasks()->rejections()->pending()) {
     tick->set_index(0);
     return true;
   }

@@ -6,11 +6,13 @@
 #include <js/GCVector.h>
 #include <js/Promise.h>
 
+#include "core/promise_rejections.h"
+
 namespace kesh {
 
 class MicrotaskQueue : public JS::JobQueue {
  public:
-  explicit MicrotaskQueue(JSContext* cx) : queue_(cx) {}
+  explicit MicrotaskQueue(JSContext* cx) : queue_(cx), rejections_(cx) {}
 
   JSObject* getIncumbentGlobal(JSContext* cx) override;
   bool enqueuePromiseJob(JSContext* cx, JS::HandleObject promise, JS::HandleObject job,
@@ -26,6 +28,9 @@ class MicrotaskQueue : public JS::JobQueue {
   // call into Drain when there is nothing to run.
   uint32_t* pending_field() { return &pending_; }
 
+  // The promises that jobs and script rejected with no handler, waiting for script.
+  PromiseRejections* rejections() { return &rejections_; }
+
  private:
   using ObjectVector = JS::GCVector<JSObject*, 0, js::SystemAllocPolicy>;
   class Saved;
@@ -34,6 +39,7 @@ class MicrotaskQueue : public JS::JobQueue {
   JS::PersistentRooted<ObjectVector> queue_;
   bool draining_ = false;
   uint32_t pending_ = 0;
+  PromiseRejections rejections_;
 };
 
 }  // namespace kesh

@@ -57,6 +57,10 @@ const char kEngineOptionsHelp[] =
 
 namespace {
 
+bool IsRejectionMode(const std::string& mode) {
+  return mode == "throw" || mode == "strict" || mode == "warn" || mode == "none";
+}
+
 bool StartsWith(const std::string& s, const char* prefix) {
   return s.compare(0, strlen(prefix), prefix) == 0;
 }
@@ -165,6 +169,8 @@ ParseOutcome ParseArgs(const std::vector<std::string>& args, RuntimeOptions* opt
       options->trace_deprecation = true;
     } else if (arg == "--throw-deprecation") {
       options->throw_deprecation = true;
+    } else if (StartsWith(arg, "--unhandled-rejections=") && IsRejectionMode(arg.substr(23))) {
+      options->unhandled_rejections = arg.substr(23);
     } else if (arg == "--v8-options") {
       outcome.action = ParseOutcome::kPrintAndExit;
       outcome.output = kEngineOptionsHelp;

@@ -30,6 +30,9 @@ struct RuntimeOptions {
   bool no_deprecation = false;
   bool trace_deprecation = false;
   bool throw_deprecation = false;
+  // What a promise rejection that no handler took does: "throw" (the default), "strict",
+  // "warn" or "none".
+  std::string unhandled_rejections = "throw";
   bool ssl2_enable = false;
   bool ssl3_enable = false;
   EngineOptions engine;

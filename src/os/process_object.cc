@@ -504,7 +504,8 @@ bool MemoryUsage(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // _setupNextTick(tickInfo, tickCallback, holder) -> the [index, length] counters shared with
-// native code; holder gets runMicrotasks() and the pending-job counter
+// native code; holder gets runMicrotasks(), the pending-job counter, takeRejections() and the
+// counter of rejection events that wait
 bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Environment* env = Environment::GetCurrent(cx);
@@ -527,6 +528,19 @@ bool SetupNextTick(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::RootedValue pending(cx, JS::ObjectOrNullValue(
                                   NewSharedUint32Array(cx, env->microtasks()->pending_field(), 1)));
   if (pending.isNull() || !JS_SetProperty(cx, holder, "pending", pending)) return false;
+  if (!JS_DefineFunction(cx, holder, "takeRejections",
+                         [](JSContext* cx, unsigned argc, JS::Value* vp) {
+                           PromiseRejections* r = Environment::GetCurrent(cx)->microtasks()->rejections();
+                           JSObject* events = r->Take(cx);
+                           if (!events) return false;
+                           JS::CallArgsFromVp(argc, vp).rval().setObject(*events);
+                           return true;
+                         },
+                         0, JSPROP_ENUMERATE))
+    return false;
+  JS::RootedValue rejections(cx, JS::ObjectOrNullValue(NewSharedUint32Array(
+                                     cx, env->microtasks()->rejections()->pending_field(), 1)));
+  if (rejections.isNull() || !JS_SetProperty(cx, holder, "rejections", rejections)) return false;
   JS::RootedObject process(cx, env->process_object());
   if (!JS_DeleteProperty(cx, process, "_setupNextTick")) return false;
   // The shared counters live natively; script indexes this array instead of its own object.
@@ -701,6 +715,8 @@ JSObject* CreateProcessObject(Environment* env, const std::vector<std::string>& 
   if (!Accessor(cx, process, "_needImmediateCallback", GetNeedImmediate, SetNeedImmediate))
     return nullptr;
   if (options.has_eval_string && !DefineReadOnlyString(cx, process, "_eval", options.eval_string))
+    return nullptr;
+  if (!DefineReadOnlyString(cx, process, "_unhandledRejections", options.unhandled_rejections))
     return nullptr;
   const std::pair<const char*, bool> switches[] = {
       {"_print_eval", options.print_eval},
