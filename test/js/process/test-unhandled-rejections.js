@@ -33,8 +33,8 @@ var listen = "process.on('unhandledRejection', function(r, p) {" +
    0, 'unhandled from a job true\n', /^$/],
   [[], "process.on('uncaughtException', function(e) { console.log('caught', e.message); });" +
        "Promise.reject(new Error('one')); Promise.reject(new Error('two'));" +
-       "setTimeout(function() { console.log('still running'); }, 5);",
-   0, 'caught one\ncaught two\nstill running\n', /^$/],
+       "process.on('exit', function(c) { console.log('exit', c); });",
+   0, 'caught one\ncaught two\nexit 0\n', /^$/],
   [['--unhandled-rejections=warn'], "Promise.reject(new Error('w'));" +
        "setTimeout(function() { console.log('went on'); }, 5);",
    0, 'went on\n', /^\(kesh:\d+\) Unhandled promise rejection: Error: w\n    at /],
