@@ -22,6 +22,7 @@
 #include "core/engine.h"
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/idle_collector.h"
 #include "core/natives.h"
 #include "core/options.h"
 #include "core/runtime.h"
@@ -250,6 +251,7 @@ int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
   }
   if (runtime().options.use_debug_agent) StartDebug(env.get(), runtime().options.debug_wait_connect);
   LoadEnvironment(env.get());
+  env->part<IdleCollector>();
   RunLoop(env.get());
   int code = EmitExit(env.get());
   RunAtExit();

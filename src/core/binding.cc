@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <jsfriendapi.h>
 #include <js/Array.h>
 
 #include "core/env.h"
@@ -80,15 +81,35 @@ bool InitModule(JSContext* cx, Environment* env, kesh_module* mp, JS::HandleObje
 
 namespace {
 
+// The getter of one entry of the natives binding: makes the source string on first use and
+// leaves it as the entry's value. Most sources are never read (the built-in image carries the
+// modules compiled), and copying all of them cost every start-up 570 KB of strings.
+bool GetNativeSource(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  const NativeSource* s =
+      &kNativeSources[js::GetFunctionNativeReserved(&args.callee(), 0).toInt32()];
+  JS::RootedString source(cx, NewStringFromUtf8(cx, s->source, s->length));
+  if (!source) return false;
+  args.rval().setString(source);
+  if (!args.thisv().isObject()) return true;
+  JS::RootedObject holder(cx, &args.thisv().toObject());
+  return JS_DefineProperty(cx, holder, s->name, args.rval(), JSPROP_ENUMERATE);
+}
+
 // The natives binding: the source of every built-in module by its id.
 bool DefineNatives(JSContext* cx, JS::HandleObject exports, JS::HandleValue, JS::HandleObject,
                    void*) {
   for (const NativeSource* s = kNativeSources; s->name; s++) {
     if (strcmp(s->name, "kesh") == 0) continue;
-    JS::RootedString source(cx, NewStringFromUtf8(cx, s->source, s->length));
-    if (!source) return false;
-    JS::RootedValue v(cx, JS::StringValue(source));
-    if (!JS_DefineProperty(cx, exports, s->name, v, JSPROP_ENUMERATE)) return false;
+    JS::RootedId id(cx);
+    JSString* atom = JS_AtomizeString(cx, s->name);
+    if (!atom) return false;
+    id = JS::PropertyKey::NonIntAtom(atom);
+    JSFunction* fn = js::NewFunctionByIdWithReserved(cx, GetNativeSource, 0, 0, id);
+    if (!fn) return false;
+    JS::RootedObject getter(cx, JS_GetFunctionObject(fn));
+    js::SetFunctionNativeReserved(getter, 0, JS::Int32Value(static_cast<int32_t>(s - kNativeSources)));
+    if (!JS_DefinePropertyById(cx, exports, id, getter, nullptr, JSPROP_ENUMERATE)) return false;
   }
   return true;
 }

@@ -41,6 +41,21 @@ bool BuildId(JS::BuildIdCharVector* id) {
 
 bool InterruptCallback(JSContext*) { return !thread_engine->TerminationRequested(); }
 
+// The engine's defaults suit a browser tab: a 16 MB nursery, and no collection of the heap
+// before 27 MB were allocated, then only at three times the size that survived. A server that
+// allocates steadily then sits on 130 MB, most of it garbage and the malloc memory its objects
+// hold. Measured on the keep-alive hello benchmark: 130 MB after 20 s of load with the defaults,
+// 40 MB, flat over 60 s, with these; callgrind counts the same instructions per request
+// (858 M and 860 M for 20 000 requests).
+void SetCollectionLimits(JSContext* cx, const EngineOptions& options) {
+  uint32_t nursery = options.max_new_space_kb ? static_cast<uint32_t>(options.max_new_space_kb * 1024)
+                                              : 2u << 20;
+  JS_SetGCParameter(cx, JSGC_MAX_NURSERY_BYTES, nursery);
+  JS_SetGCParameter(cx, JSGC_ALLOCATION_THRESHOLD, 4);  // MB
+  // Free chunks kept for reuse: each is 1 MB of memory the process holds.
+  JS_SetGCParameter(cx, JSGC_MAX_EMPTY_CHUNK_COUNT, 4);
+}
+
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
 // Scripts test a stack overflow with `instanceof RangeError`, and this engine throws an
@@ -163,8 +178,7 @@ Engine::Engine(const EngineOptions& options, uv_loop_t* loop, const EngineImages
   cx_ = JS_NewContext(heap);
   if (!cx_) return;
   JS_SetNativeStackQuota(cx_, options.stack_size_kb ? options.stack_size_kb * 1024 : kDefaultStackQuota);
-  if (options.max_new_space_kb)
-    JS_SetGCParameter(cx_, JSGC_MAX_NURSERY_BYTES, static_cast<uint32_t>(options.max_new_space_kb * 1024));
+  SetCollectionLimits(cx_, options);
   microtasks_ = std::make_unique<MicrotaskQueue>(cx_);
   if (!JS::InitSelfHostedCode(cx_, images.self_hosted, self_hosted_writer)) {
     microtasks_.reset();

@@ -39,6 +39,10 @@ var natives = process.binding('natives');
 common.ok(!natives.hasOwnProperty('kesh'), 'the bootstrap is not a native module');
 common.ok(natives.hasOwnProperty('module') && natives.hasOwnProperty('events'));
 common.equal(typeof natives.util, 'string');
+// Sources are made on first read and are the library's files as they are.
+common.equal(natives.path, require('fs').readFileSync(require('path').join(common.testDir, '../lib/path.js'), 'utf8'));
+common.equal(natives.path, natives.path);
+common.ok(Object.keys(natives).indexOf('zlib') >= 0 && Object.keys(natives).indexOf('kesh') < 0);
 
 // cwd and chdir
 var cwd = process.cwd();
