@@ -281,3 +281,12 @@ var gcmOpen = crypto.createCipheriv('aes-128-gcm', key.slice(0, 16), iv.slice(0,
 common.equal(encrypt('aes-128-ecb', key.slice(0, 16), new Buffer(0), new Buffer(16), false).length, 16);
 // setAutoPadding after final does nothing; the chained form returns the object.
 common.equal(done.setAutoPadding(false), done);
+
+// Under another default encoding, update and final give strings; finaltol is final.
+crypto.DEFAULT_ENCODING = 'base64';
+var c64 = crypto.createCipheriv('aes-128-cbc', key.slice(0, 16), iv);
+var text64 = c64.update('some text', 'utf8') + c64.final();
+var d64 = crypto.createDecipheriv('aes-128-cbc', key.slice(0, 16), iv);
+common.equal(d64.update(text64, 'base64', 'utf8') + d64.finaltol('utf8'), 'some text');
+common.equal(crypto.Decipher.prototype.finaltol, crypto.Decipher.prototype.final);
+crypto.DEFAULT_ENCODING = 'buffer';

@@ -149,3 +149,14 @@ var ec = crypto.createECDH('prime256v1');
   [function() { ec.computeSecret(new Buffer(gr, 'hex')); },
    'Failed to compute ECDH key'],
 ].forEach(function(c) { common.throws(c[0], c[1], c[2] || Error); });
+
+// Another default encoding turns every key-agreement result into a string of it.
+crypto.DEFAULT_ENCODING = 'hex';
+var hexA = crypto.getDiffieHellman('modp1'), hexB = crypto.createECDH('prime256v1');
+common.equal(typeof hexA.generateKeys(), 'string');
+common.equal(hexA.getPrime(), crypto.getDiffieHellman('modp1')._handle.getPrime().toString('hex'));
+common.equal(typeof hexA.computeSecret(hexA.getPublicKey(), 'hex'), 'string');
+common.ok(/^04[0-9a-f]{128}$/.test(hexB.generateKeys()));
+common.equal(hexB.getPublicKey(undefined, 'compressed').length, 66);
+crypto.DEFAULT_ENCODING = 'buffer';
+common.ok(Buffer.isBuffer(hexA.getPrime()));
