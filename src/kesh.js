@@ -143,52 +143,179 @@
     process._exiting = false;
   };
 
-  // With Error.prepareStackTrace set, captureStackTrace hands it the frames as call-site
-  // objects; libraries find their callers' files that way.
+  // Error stacks. The text keeps the engine's format, with Error.stackTraceLimit frames and
+  // the names the engine makes up for anonymous functions and prototype methods read as
+  // users know them. With Error.prepareStackTrace set, the stack is its answer for the error
+  // and the frames as call-site objects, made when `stack` is first read.
   startup.errorCallSites = function() {
+    var binding = process.binding('call_sites');
+    var engineStack = Object.getOwnPropertyDescriptor(Error.prototype, 'stack');
     var capture = Error.captureStackTrace;
-    var frameRe = /^    at (?:(.*) \((.*):(\d+):(\d+)\)|(.*):(\d+):(\d+))$/;
+    var preparing = false;  // a preparer that reads a stack gets the text
+
+    function keep(target, value) {
+      if (Object.isExtensible(target))
+        Object.defineProperty(target, 'stack', { value: value, writable: true, configurable: true });
+      return value;
+    }
+
+    function frameLimit() {
+      var limit = Error.stackTraceLimit;
+      return typeof limit === 'number' && limit === limit ? Math.max(0, limit) : 0;
+    }
+
+    // 'outer/<' and 'f/</<' are the engine's names for anonymous functions; 'A.prototype.m'
+    // is known as 'A.m'.
+    function readableName(name) {
+      if (name.charCodeAt(name.length - 1) === 60 /* < */) return null;
+      return name.indexOf('.prototype.') === -1 ? name : name.replace('.prototype.', '.');
+    }
+
+    var frameLine = /\n    at (?:([^\n]*?) \(([^\n]*)\)|([^\n]*))/g;
+
+    function readableText(text) {
+      var limit = frameLimit(), out = '', last = 0, count = 0, m;
+      frameLine.lastIndex = 0;
+      while ((m = frameLine.exec(text)) !== null) {
+        if (count++ === limit) {
+          return out + text.slice(last, m.index);
+        }
+        if (m[1] !== undefined) {
+          var name = readableName(m[1]);
+          if (name !== m[1]) {
+            out += text.slice(last, m.index) + '\n    at ' + (name || '<anonymous>') + ' (' + m[2] + ')';
+            last = frameLine.lastIndex;
+          }
+        }
+      }
+      return last === 0 ? text : out + text.slice(last);
+    }
+
+    // Built-in functions written in script ('map') are native frames; the engine's own steps
+    // between them ('AsyncFunctionNext') are left out.
+    var engineStep = /^(?![a-z]\w*$)/;
+
+    function callSites(top, limit) {
+      var sites = [], async = false;
+      for (var f = top; f !== null && sites.length < limit;) {
+        if (f.source !== 'self-hosted' || !engineStep.test(f.functionDisplayName))
+          sites.push(new CallSite(f, async));
+        if (f.parent !== null) {
+          f = f.parent;
+        } else {
+          f = f.asyncParent;
+          async = true;
+        }
+      }
+      return sites;
+    }
+
+    // The preparer's answer; the text when there are no frames, or when it throws.
+    function prepared(prepare, target, top, text) {
+      if (top === null || preparing) return text();
+      preparing = true;
+      try {
+        return prepare(target, callSites(top, frameLimit()));
+      } catch (e) {
+        return text();
+      } finally {
+        preparing = false;
+      }
+    }
+
+    Object.defineProperty(Error.prototype, 'stack', {
+      configurable: true,
+      get: function() {
+        var self = this;
+        var prepare = Error.prepareStackTrace;
+        if (typeof prepare === 'function')
+          return keep(this, prepared(prepare, this, binding.errorFrames(this), engineText));
+        return keep(this, engineText());
+        function engineText() {
+          var text = engineStack.get.call(self);
+          return typeof text === 'string' ? readableText(text) : text;
+        }
+      },
+      set: function(value) {
+        keep(this, value);
+      }
+    });
 
     Error.captureStackTrace = function captureStackTrace(target, fn) {
-      capture(target, typeof fn === 'function' ? fn : captureStackTrace);
+      if (target === null || typeof target !== 'object' && typeof target !== 'function')
+        throw new TypeError('Invalid argument');
+      var skip = typeof fn === 'function' ? fn : captureStackTrace;
       var prepare = Error.prepareStackTrace;
-      if (typeof prepare !== 'function')
-        return;
-      var sites = [];
-      var lines = String(target.stack).split('\n');
-      for (var i = 0; i < lines.length; i++) {
-        var m = frameRe.exec(lines[i]);
-        if (m)
-          sites.push(m[2] !== undefined ? new CallSite(m[1], m[2], m[3], m[4]) :
-                                          new CallSite(null, m[5], m[6], m[7]));
+      if (typeof prepare === 'function')
+        keep(target, prepared(prepare, target, binding.captureFrames(skip), captureText));
+      else
+        captureText();
+      function captureText() {
+        capture(target, skip);
+        return keep(target, readableText(target.stack));
       }
-      Object.defineProperty(target, 'stack', {
-        value: prepare(target, sites), writable: true, configurable: true
-      });
     };
 
-    function CallSite(name, file, line, column) {
-      this._name = name;
-      this._file = file;
-      this._line = +line;
-      this._column = +column;
+    var evalSource = /^(.*) line (\d+) > (?:eval|Function)$/;
+
+    function CallSite(frame, async) {
+      this._frame = frame;
+      this._async = async;
     }
-    CallSite.prototype.getFunctionName = function() { return this._name; };
-    CallSite.prototype.getFileName = function() { return this._file; };
-    CallSite.prototype.getLineNumber = function() { return this._line; };
-    CallSite.prototype.getColumnNumber = function() { return this._column; };
-    CallSite.prototype.getMethodName = function() { return null; };
-    CallSite.prototype.getTypeName = function() { return null; };
+    CallSite.prototype._evalMatch = function() {
+      return evalSource.exec(this._frame.source);
+    };
+    CallSite.prototype.getFileName = function() {
+      return this.isEval() || this.isNative() ? null : this._frame.source;
+    };
+    CallSite.prototype.getLineNumber = function() { return this._frame.line; };
+    CallSite.prototype.getColumnNumber = function() { return this._frame.column; };
+    CallSite.prototype.getFunctionName = function() {
+      var name = this._frame.functionDisplayName;
+      return name === null ? null : readableName(name);
+    };
+    // Of 'A.prototype.m' and 'obj.m', the name after the last dot.
+    CallSite.prototype.getMethodName = function() {
+      var name = this._frame.functionDisplayName;
+      if (name === null || readableName(name) === null) return null;
+      var dot = name.lastIndexOf('.');
+      return dot === -1 ? null : name.slice(dot + 1);
+    };
+    CallSite.prototype.getTypeName = function() {
+      var name = this._frame.functionDisplayName;
+      var at = name === null ? -1 : name.indexOf('.prototype.');
+      return at === -1 ? null : name.slice(0, at);
+    };
+    // Saved frames keep neither the receiver nor the callee.
     CallSite.prototype.getThis = function() { return undefined; };
     CallSite.prototype.getFunction = function() { return undefined; };
-    CallSite.prototype.getEvalOrigin = function() { return undefined; };
-    CallSite.prototype.isNative = function() { return false; };
-    CallSite.prototype.isEval = function() { return false; };
+    CallSite.prototype.isNative = function() { return this._frame.source === 'self-hosted'; };
+    CallSite.prototype.isEval = function() { return this._evalMatch() !== null; };
     CallSite.prototype.isConstructor = function() { return false; };
-    CallSite.prototype.isToplevel = function() { return this._name === null; };
+    CallSite.prototype.isAsync = function() { return this._async; };
+    CallSite.prototype.isToplevel = function() { return this.getMethodName() === null; };
+    // 'eval at NAME (FILE:LINE:COLUMN)' of the frame that ran the eval, or 'eval at FILE:LINE'.
+    CallSite.prototype.getEvalOrigin = function() {
+      var m = this._evalMatch();
+      if (m === null) return undefined;
+      for (var f = this._frame.parent; f !== null; f = f.parent) {
+        if (f.source === m[1] && f.line === +m[2])
+          return 'eval at ' + new CallSite(f, false).toString();
+      }
+      return 'eval at ' + m[1] + ':' + m[2];
+    };
     CallSite.prototype.toString = function() {
-      var where = this._file + ':' + this._line + ':' + this._column;
-      return this._name === null ? where : this._name + ' (' + where + ')';
+      var where;
+      if (this.isNative())
+        where = 'native';
+      else if (this.isEval())
+        where = this.getEvalOrigin() + ', <anonymous>:' + this.getLineNumber() + ':' +
+                this.getColumnNumber();
+      else
+        where = this.getFileName() + ':' + this.getLineNumber() + ':' + this.getColumnNumber();
+      var name = this.getFunctionName();
+      if (name === null && this.isEval()) name = 'eval';
+      return (this._async ? 'async ' : '') + (name === null ? where : name + ' (' + where + ')');
     };
   };
 

@@ -16,6 +16,7 @@
 
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/saved_frames.h"
 #include "core/util.h"
 
 namespace kesh {
@@ -65,28 +66,6 @@ bool MakeInternalErrorsRangeErrors(JSContext* cx) {
   return JS_GetClassPrototype(cx, JSProto_InternalError, &internal_error) &&
          JS_GetClassPrototype(cx, JSProto_RangeError, &range_error) &&
          JS_SetPrototype(cx, internal_error, range_error);
-}
-
-// Drops frames up to and including the newest one of `fn`, as Error.captureStackTrace's
-// second argument asks.
-JSObject* SkipFramesOf(JSContext* cx, JS::HandleObject frames, JS::HandleValue fn) {
-  if (!fn.isObject() || !JS_ObjectIsFunction(&fn.toObject())) return frames;
-  JSFunction* f = JS_GetObjectFunction(&fn.toObject());
-  JS::RootedString fname(cx, JS_GetFunctionDisplayId(f));
-  if (!fname) return frames;
-  JS::RootedObject frame(cx, frames);
-  while (frame) {
-    JS::RootedString name(cx);
-    JS::RootedObject parent(cx);
-    if (JS::GetSavedFrameFunctionDisplayName(cx, nullptr, frame, &name) != JS::SavedFrameResult::Ok)
-      break;
-    if (JS::GetSavedFrameParent(cx, nullptr, frame, &parent) != JS::SavedFrameResult::Ok) break;
-    int32_t cmp = 1;
-    if (name && !JS_CompareStrings(cx, name, fname, &cmp)) return nullptr;
-    if (name && cmp == 0) return parent;
-    frame = parent;
-  }
-  return frames;
 }
 
 bool CaptureStackTrace(JSContext* cx, unsigned argc, JS::Value* vp) {
