@@ -4,7 +4,8 @@
 // A Job has `void Run()`, which may run on a pool thread and touches only the job's own
 // memory and OpenSSL, and `bool Finish(JSContext*, JS::MutableHandleValue error,
 // JS::MutableHandleValue result)`, which runs on the loop thread and makes the (error,
-// result) pair that the callback gets (error null on success); false when the engine failed.
+// result) pair that the callback gets (error null or undefined on success); false when the
+// engine failed.
 #ifndef KESH_CRYPTO_CRYPTO_JOB_H_
 #define KESH_CRYPTO_CRYPTO_JOB_H_
 

@@ -33,34 +33,29 @@ void WaitForEntropy() {
   }
 }
 
-constexpr unsigned long kNotSupported = ~0UL;
-
 class RandomBytesJob {
  public:
   static constexpr const char* kName = "RandomBytes";
 
   RandomBytesJob(char* data, size_t size) : data_(data), size_(size) {}
   RandomBytesJob(RandomBytesJob&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), size_(other.size_), error_(other.error_) {}
+      : data_(std::exchange(other.data_, nullptr)), size_(other.size_), ok_(other.ok_),
+        error_(other.error_) {}
   ~RandomBytesJob() { free(data_); }
 
   void Run() {
     WaitForEntropy();
-    int r = RAND_bytes(reinterpret_cast<unsigned char*>(data_), static_cast<int>(size_));
-    if (r == 0) error_ = ERR_get_error();
-    if (r < 0) error_ = kNotSupported;
+    // Any result but 1 is a failure, also when OpenSSL queued no reason for it.
+    ok_ = RAND_bytes(reinterpret_cast<unsigned char*>(data_), static_cast<int>(size_)) == 1;
+    if (!ok_) error_ = ERR_get_error();
     ERR_clear_error();
   }
 
   bool Finish(JSContext* cx, JS::MutableHandleValue error, JS::MutableHandleValue result) {
-    if (failed()) {
-      std::string message =
-          error_ == kNotSupported ? "Operation not supported" : ErrorText(error_);
-      JS::RootedValue e(cx);
-      if (!MakeError(cx, message.c_str(), &e)) return false;
-      error.set(e);
+    if (!ok_) {
+      std::string message = error_ == 0 ? "Operation not supported" : ErrorText(error_);
       result.setNull();
-      return true;
+      return MakeError(cx, message.c_str(), error);
     }
     error.setNull();
     // The bytes move into the Buffer without a copy.
@@ -71,11 +66,10 @@ class RandomBytesJob {
   }
 
  private:
-  bool failed() const { return error_ != 0; }
-
   char* data_;
   size_t size_;
-  unsigned long error_ = 0;
+  bool ok_ = false;
+  unsigned long error_ = 0;  // OpenSSL's reason for a failure, when it gave one
 };
 
 // The size argument: an unsigned 32-bit number no larger than a Buffer can be.
