@@ -66,6 +66,7 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
 # the runtime's own code, for every N of each operation it tries.
 add_executable(alloc_failure_test ${CMAKE_SOURCE_DIR}/test/alloc/alloc_failure_test.cc
                ${CMAKE_SOURCE_DIR}/test/alloc/failing_alloc.cc $<TARGET_OBJECTS:natives_runtime>)
+target_include_directories(alloc_failure_test PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
 target_link_libraries(alloc_failure_test PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>"
                       GTest::gtest_main)
 gtest_discover_tests(alloc_failure_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

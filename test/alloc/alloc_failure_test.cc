@@ -16,8 +16,7 @@
 
 #include "buffer/buffer.h"
 #include "buffer/string_bytes.h"
-#include "core/engine.h"
-#include "core/env.h"
+#include "engine_fixture.h"
 #include "failing_alloc.h"
 #include "image/snapshot_image.h"
 #include "image/snapshot_layout.h"
@@ -106,30 +105,8 @@ TEST(AllocationFailure, StartupImageLayout) {
   close(fd);
 }
 
-class AllocationFailureInEngine : public ::testing::Test {
+class AllocationFailureInEngine : public EngineFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Engine::InitializeProcess(EngineOptions(), "alloc test")); }
-  static void TearDownTestSuite() { Engine::ShutdownProcess(); }
-
-  void SetUp() override {
-    engine_ = std::make_unique<Engine>(EngineOptions(), uv_default_loop(), EngineImages());
-    ASSERT_TRUE(engine_->ok());
-    global_.emplace(cx(), engine_->NewGlobal());
-    ASSERT_TRUE(*global_);
-    realm_.emplace(cx(), *global_);
-    env_ = std::make_unique<Environment>(cx(), *global_);
-  }
-
-  void TearDown() override {
-    env_->CleanupHandles();
-    env_.reset();
-    realm_.reset();
-    global_.reset();
-    engine_.reset();
-  }
-
-  JSContext* cx() { return engine_->cx(); }
-
   // An operation of the engine's: a failure leaves an exception, which is taken.
   bool Failed(bool ok) {
     if (ok) return false;
@@ -144,11 +121,6 @@ class AllocationFailureInEngine : public ::testing::Test {
     JS::NonIncrementalGC(cx(), JS::GCOptions::Shrink, JS::GCReason::API);
     uv_run(uv_default_loop(), UV_RUN_NOWAIT);
   }
-
-  std::unique_ptr<Engine> engine_;
-  mozilla::Maybe<JS::PersistentRooted<JSObject*>> global_;
-  mozilla::Maybe<JSAutoRealm> realm_;
-  std::unique_ptr<Environment> env_;
 };
 
 TEST_F(AllocationFailureInEngine, Buffers) {

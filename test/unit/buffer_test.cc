@@ -11,37 +11,14 @@
 #include <memory>
 #include <string>
 
-#include "core/engine.h"
-#include "core/env.h"
 #include "buffer/string_bytes.h"
+#include "engine_fixture.h"
 
 namespace kesh {
 namespace {
 
-class BufferTest : public ::testing::Test {
+class BufferTest : public EngineFixture {
  protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(Engine::InitializeProcess(EngineOptions(), "unit tests")); }
-  static void TearDownTestSuite() { Engine::ShutdownProcess(); }
-
-  void SetUp() override {
-    engine_ = std::make_unique<Engine>(EngineOptions(), uv_default_loop(), EngineImages());
-    ASSERT_TRUE(engine_->ok());
-    global_.emplace(cx(), engine_->NewGlobal());
-    ASSERT_TRUE(*global_);
-    realm_.emplace(cx(), *global_);
-    env_ = std::make_unique<Environment>(cx(), *global_);
-  }
-
-  void TearDown() override {
-    env_->CleanupHandles();
-    env_.reset();
-    realm_.reset();
-    global_.reset();
-    engine_.reset();
-  }
-
-  JSContext* cx() { return engine_->cx(); }
-
   std::string Bytes(JSObject* buffer) {
     return std::string(Buffer::Data(buffer), Buffer::Length(buffer));
   }
@@ -51,11 +28,6 @@ class BufferTest : public ::testing::Test {
     JS::UniqueChars chars = JS_EncodeStringToUTF8(cx(), JS::RootedString(cx(), v.toString()));
     return chars ? chars.get() : "";
   }
-
-  std::unique_ptr<Engine> engine_;
-  mozilla::Maybe<JS::PersistentRooted<JSObject*>> global_;
-  mozilla::Maybe<JSAutoRealm> realm_;
-  std::unique_ptr<Environment> env_;
 };
 
 TEST_F(BufferTest, NewCopyUse) {
