@@ -14,6 +14,7 @@
 #include <js/SourceText.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/args.h"
@@ -94,7 +95,9 @@ bool LoadInfoFunction(JSContext* cx, JS::HandleObject parser_class) {
 }
 
 // Bytes of a header name, value, URL or status text: a run inside the input buffer, or a
-// copy of its own once it spans two chunks or has to survive the current one.
+// copy of its own once it spans two chunks or has to survive the current one. A parser holds
+// 66 of these for its whole life (idle keep-alive connections keep theirs), so the copy is
+// allocated only when one is needed: 24 bytes a piece instead of 56.
 class StringPiece {
  public:
   StringPiece() = default;
@@ -104,34 +107,27 @@ class StringPiece {
   void Reset() {
     data_ = nullptr;
     size_ = 0;
-    if (on_heap_) {
-      std::string().swap(heap_);
-      on_heap_ = false;
-    }
+    heap_.reset();
   }
 
   void Update(const char* at, size_t length) {
-    if (!on_heap_ && (size_ == 0 || data_ + size_ == at)) {
+    if (!on_heap() && (size_ == 0 || data_ + size_ == at)) {
       if (size_ == 0) data_ = at;
       size_ += length;
       return;
     }
     // Appends grow the copy geometrically, so a head trickling in byte by byte stays linear.
-    if (!on_heap_) {
-      heap_.assign(data_, size_);
-      on_heap_ = true;
-    }
-    heap_.append(at, length);
-    data_ = heap_.data();
-    size_ = heap_.size();
+    if (!on_heap()) heap_.reset(new std::string(data_, size_));
+    heap_->append(at, length);
+    data_ = heap_->data();
+    size_ = heap_->size();
   }
 
   // Makes the piece independent of the input buffer.
   void Save() {
-    if (on_heap_ || size_ == 0) return;
-    heap_.assign(data_, size_);
-    on_heap_ = true;
-    data_ = heap_.data();
+    if (on_heap() || size_ == 0) return;
+    heap_.reset(new std::string(data_, size_));
+    data_ = heap_->data();
   }
 
   // Each byte becomes one character.
@@ -148,10 +144,11 @@ class StringPiece {
   size_t size() const { return size_; }
 
  private:
+  bool on_heap() const { return heap_ != nullptr; }
+
   const char* data_ = nullptr;
   size_t size_ = 0;
-  bool on_heap_ = false;
-  std::string heap_;
+  std::unique_ptr<std::string> heap_;
 };
 
 bool IsParserType(int32_t type) { return type == HTTP_REQUEST || type == HTTP_RESPONSE; }
