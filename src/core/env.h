@@ -69,6 +69,7 @@ class IsolateData {
   V(pipe_constructor_function)   \
   V(process_object)              \
   V(tcp_constructor_function)    \
+  V(tls_wrap_prototype_object)   \
   V(tick_callback_function)      \
   V(tty_constructor_function)    \
   V(udp_constructor_function)

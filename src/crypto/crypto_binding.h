@@ -20,6 +20,7 @@ bool DefineECDH(JSContext* cx, JS::HandleObject target);
 bool DefineCertificate(JSContext* cx, JS::HandleObject target);
 bool DefinePublicKeyCipher(JSContext* cx, JS::HandleObject target);
 bool DefineSetEngine(JSContext* cx, JS::HandleObject target);
+bool DefineSecureContext(JSContext* cx, JS::HandleObject target);
 
 }  // namespace crypto
 }  // namespace kesh

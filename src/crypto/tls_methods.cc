@@ -1,0 +1,575 @@
+// The tls_wrap binding: `wrap`, and the methods of the TLSWrap objects it returns.
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "buffer/buffer.h"
+#include "core/args.h"
+#include "core/binding.h"
+#include "core/errors.h"
+#include "core/util.h"
+#include "crypto/openssl_util.h"
+#include "crypto/secure_context.h"
+#include "crypto/tls_wrap.h"
+#include "crypto/x509_object.h"
+
+namespace kesh {
+
+namespace {
+
+using SSLSessionPointer = std::unique_ptr<SSL_SESSION, crypto::FreeWith<SSL_SESSION, SSL_SESSION_free>>;
+using X509StoreCtxPointer =
+    std::unique_ptr<X509_STORE_CTX, crypto::FreeWith<X509_STORE_CTX, X509_STORE_CTX_free>>;
+
+void FreeX509Stack(STACK_OF(X509)* stack) { sk_X509_pop_free(stack, X509_free); }
+using X509StackPointer =
+    std::unique_ptr<STACK_OF(X509), crypto::FreeWith<STACK_OF(X509), FreeX509Stack>>;
+
+TLSCallbacks* UnwrapTLS(JSContext* cx, const JS::CallArgs& args) {
+  return BaseObject::UnwrapThis<TLSCallbacks>(cx, args);
+}
+
+SSLSessionPointer DecodeSession(JS::HandleValue buffer) {
+  const auto* data = reinterpret_cast<const unsigned char*>(Buffer::Data(buffer));
+  return SSLSessionPointer(d2i_SSL_SESSION(nullptr, &data, static_cast<long>(Buffer::Length(buffer))));
+}
+
+bool SetBufferResult(JSContext* cx, const JS::CallArgs& args, const void* data, size_t length) {
+  JSObject* buffer = Buffer::Copy(cx, static_cast<const char*>(data), length);
+  if (!buffer) return false;
+  args.rval().setObject(*buffer);
+  return true;
+}
+
+bool SetStringResult(JSContext* cx, const JS::CallArgs& args, const char* data, size_t length) {
+  JSString* s = JS_NewStringCopyN(cx, data, length);
+  if (!s) return false;
+  args.rval().setString(s);
+  return true;
+}
+
+bool IsSelfIssued(X509* cert) { return X509_check_issued(cert, cert) == X509_V_OK; }
+
+}  // namespace
+
+// wrap(handle, context, isServer)
+bool TLSCallbacks::Wrap(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args,
+                 {{ArgType::kObject, "First argument should be a StreamWrap instance"},
+                  {ArgType::kObject, "Second argument should be a SecureContext instance"},
+                  {ArgType::kBoolean, "Third argument should be boolean"}}))
+    return false;
+  StreamWrap* stream = BaseObject::Unwrap<StreamWrap>(args[0]);
+  if (!stream || !stream->IsAlive()) {
+    args.rval().setNull();
+    return true;
+  }
+  crypto::SecureContext* sc = crypto::SecureContext::FromValue(args[1]);
+  if (!sc || !sc->ctx())
+    return ThrowTypeError(cx, "Second argument should be a SecureContext instance");
+  Environment* env = Environment::GetCurrent(cx);
+  JS::RootedObject proto(cx, env->tls_wrap_prototype_object());
+  JS::RootedObject object(cx, JS_NewObjectWithGivenProto(cx, &kClass, proto));
+  if (!object) return false;
+  JS::RootedObject sc_object(cx, &args[1].toObject());
+  Kind kind = args[2].toBoolean() ? kServer : kClient;
+  auto* layer = new TLSCallbacks(env, object, kind, stream->callbacks(), sc, sc_object);
+  stream->InstallCallbacks(layer, true);
+  args.rval().setObject(*object);
+  return true;
+}
+
+// receive(buffer): bytes handed over as if the socket had read them
+bool TLSCallbacks::Receive(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kBytes, "Must give a Buffer as first argument"}}))
+    return false;
+  JS::RootedObject buffer(cx, &args[0].toObject());
+  size_t offset = 0;
+  size_t length = Buffer::Length(buffer);
+  while (offset < length && self->wrap() && self->wrap()->IsAlive()) {
+    uv_buf_t buf;
+    self->DoAlloc(nullptr, length - offset, &buf);
+    size_t n = std::min<size_t>(buf.len, length - offset);
+    memcpy(buf.base, Buffer::Data(buffer) + offset, n);
+    offset += n;
+    self->DoRead(self->wrap()->stream(), static_cast<ssize_t>(n), &buf, UV_UNKNOWN_HANDLE);
+  }
+  args.rval().setUndefined();
+  return true;
+}
+
+// start(): a client sends its ClientHello
+bool TLSCallbacks::Start(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  if (self->kind_ != kClient) return ThrowError(cx, "Only a client starts the handshake");
+  if (self->started_) return ThrowError(cx, "Already started.");
+  self->started_ = true;
+  self->ClearOut();
+  self->EncOut();
+  args.rval().setUndefined();
+  return true;
+}
+
+// setVerifyMode(requestCert, rejectUnauthorized)
+bool TLSCallbacks::SetVerifyMode(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  if (args.length() < 2 || !args[0].isBoolean() || !args[1].isBoolean())
+    return ThrowTypeError(cx, "Bad arguments, expected two booleans");
+  int mode = SSL_VERIFY_NONE;
+  if (self->kind_ == kServer && args[0].toBoolean()) {
+    mode = SSL_VERIFY_PEER;
+    if (args[1].toBoolean()) mode |= SSL_VERIFY_FAIL_IF_NO_PEER_CERT;
+  }
+  SSL_set_verify(self->ssl_, mode, VerifyCallback);
+  args.rval().setUndefined();
+  return true;
+}
+
+// enableSessionCallbacks()
+bool TLSCallbacks::EnableSessionCallbacks(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  self->session_callbacks_ = true;
+  return EnableHelloParser(cx, argc, vp);
+}
+
+// enableHelloParser(): nothing reaches OpenSSL until script ends the parser
+bool TLSCallbacks::EnableHelloParser(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  KeshBIO::FromBIO(self->enc_in_)->SetInitialSize(kServerHelloEncInSize);
+  self->hello_parser_.Start(OnClientHello, OnClientHelloParseEnd, self);
+  args.rval().setUndefined();
+  return true;
+}
+
+// getPeerCertificate(detailed) -> certificate object, {} without one
+bool TLSCallbacks::GetPeerCertificate(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  crypto::ClearErrorOnReturn clear;
+  // The peer's own certificate comes from the session, which a resumed connection restores
+  // without the rest of the chain.
+  crypto::X509Pointer peer(SSL_get1_peer_certificate(self->ssl_));
+  if (!peer) {
+    JSObject* empty = JS_NewPlainObject(cx);
+    if (!empty) return false;
+    args.rval().setObject(*empty);
+    return true;
+  }
+  JS::RootedObject result(cx, crypto::X509ToObject(cx, peer.get()));
+  if (!result) return false;
+  args.rval().setObject(*result);
+  if (!JS::ToBoolean(args.get(0))) return true;
+
+  Environment* env = self->env();
+  X509StackPointer stack(sk_X509_new_null());
+  if (STACK_OF(X509)* chain = SSL_get_peer_cert_chain(self->ssl_)) {
+    for (int i = 0; i < sk_X509_num(chain); i++) {
+      X509* entry = sk_X509_value(chain, i);
+      if (X509_cmp(entry, peer.get()) == 0) continue;
+      X509_up_ref(entry);
+      sk_X509_push(stack.get(), entry);
+    }
+  }
+  // Link issuers: first from the chain the peer sent, then from the context's store.
+  JS::RootedObject current(cx, result);
+  crypto::X509Pointer cert(std::move(peer));
+  JS::RootedValue link(cx);
+  for (;;) {
+    crypto::X509Pointer issuer;
+    for (int i = 0; i < sk_X509_num(stack.get()); i++) {
+      if (X509_check_issued(sk_X509_value(stack.get(), i), cert.get()) == X509_V_OK) {
+        issuer.reset(sk_X509_delete(stack.get(), i));
+        break;
+      }
+    }
+    if (!issuer && !IsSelfIssued(cert.get())) {
+      X509StoreCtxPointer store_ctx(X509_STORE_CTX_new());
+      X509* found = nullptr;
+      SSL_CTX* ctx = SSL_get_SSL_CTX(self->ssl_);
+      if (store_ctx &&
+          X509_STORE_CTX_init(store_ctx.get(), SSL_CTX_get_cert_store(ctx), nullptr, nullptr) ==
+              1 &&
+          X509_STORE_CTX_get1_issuer(&found, store_ctx.get(), cert.get()) == 1)
+        issuer.reset(found);
+    }
+    if (!issuer) break;
+    JS::RootedObject next(cx, crypto::X509ToObject(cx, issuer.get()));
+    if (!next) return false;
+    link.setObject(*next);
+    if (!JS_SetPropertyById(cx, current, env->issuer_certificate_string(), link)) return false;
+    current = next;
+    cert = std::move(issuer);
+    if (IsSelfIssued(cert.get())) break;
+  }
+  if (IsSelfIssued(cert.get())) {
+    link.setObject(*current);
+    if (!JS_SetPropertyById(cx, current, env->issuer_certificate_string(), link)) return false;
+  }
+  return true;
+}
+
+// getSession() -> Buffer or undefined
+bool TLSCallbacks::GetSession(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  SSL_SESSION* session = SSL_get_session(self->ssl_);
+  if (!session) return true;
+  int size = i2d_SSL_SESSION(session, nullptr);
+  if (size <= 0) return true;
+  JS::RootedObject buffer(cx, Buffer::New(cx, static_cast<size_t>(size)));
+  if (!buffer) return false;
+  auto* out = reinterpret_cast<unsigned char*>(Buffer::Data(buffer));
+  i2d_SSL_SESSION(session, &out);
+  args.rval().setObject(*buffer);
+  return true;
+}
+
+// setSession(session)
+bool TLSCallbacks::SetSession(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  if (args.length() < 1 || (!args[0].isString() && !Buffer::HasInstance(args[0])))
+    return ThrowTypeError(cx, "Bad argument");
+  if (!Buffer::HasInstance(args[0])) return ThrowTypeError(cx, "Not a buffer");
+  args.rval().setUndefined();
+  crypto::ClearErrorOnReturn clear;
+  SSLSessionPointer session = DecodeSession(args[0]);
+  if (!session) return true;
+  if (SSL_set_session(self->ssl_, session.get()) != 1)
+    return ThrowError(cx, "SSL_set_session error");
+  return true;
+}
+
+// loadSession(session) -> { servername } for the next session lookup
+bool TLSCallbacks::LoadSession(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  if (args.length() < 1 || !Buffer::HasInstance(args[0])) return true;
+  crypto::ClearErrorOnReturn clear;
+  SSL_SESSION_free(self->next_sess_);
+  self->next_sess_ = DecodeSession(args[0]).release();
+  JS::RootedObject info(cx, JS_NewPlainObject(cx));
+  if (!info) return false;
+  JS::RootedValue servername(cx, JS::FalseValue());
+  const char* host = self->next_sess_ ? SSL_SESSION_get0_hostname(self->next_sess_) : nullptr;
+  if (host) {
+    JSString* s = JS_NewStringCopyZ(cx, host);
+    if (!s) return false;
+    servername.setString(s);
+  }
+  if (!JS_SetPropertyById(cx, info, self->env()->servername_string(), servername)) return false;
+  args.rval().setObject(*info);
+  return true;
+}
+
+// isSessionReused() -> boolean
+bool TLSCallbacks::IsSessionReused(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setBoolean(SSL_session_reused(self->ssl_) == 1);
+  return true;
+}
+
+// isInitFinished() -> boolean
+bool TLSCallbacks::IsInitFinished(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setBoolean(SSL_is_init_finished(self->ssl_) == 1);
+  return true;
+}
+
+// verifyError() -> null, or an Error with the verification code
+bool TLSCallbacks::VerifyError(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  crypto::X509Pointer peer(SSL_get1_peer_certificate(self->ssl_));
+  // A resumed session keeps the result of the verification of its first connection.
+  long result = peer ? SSL_get_verify_result(self->ssl_) : X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
+  if (result == X509_V_OK) {
+    args.rval().setNull();
+    return true;
+  }
+  return crypto::MakeVerifyError(cx, result, args.rval());
+}
+
+// getCurrentCipher() -> { name, version } or undefined
+bool TLSCallbacks::GetCurrentCipher(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  const SSL_CIPHER* cipher = SSL_get_current_cipher(self->ssl_);
+  if (!cipher) return true;
+  JS::RootedObject info(cx, JS_NewPlainObject(cx));
+  if (!info || !SetStringProperty(cx, info, "name", SSL_CIPHER_get_name(cipher)) ||
+      !SetStringProperty(cx, info, "version", SSL_CIPHER_get_version(cipher)))
+    return false;
+  args.rval().setObject(*info);
+  return true;
+}
+
+// getProtocol() -> the negotiated protocol version ("TLSv1.3"), or null before the handshake
+bool TLSCallbacks::GetProtocol(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  if (!SSL_get_current_cipher(self->ssl_)) {
+    args.rval().setNull();
+    return true;
+  }
+  const char* version = SSL_get_version(self->ssl_);
+  return SetStringResult(cx, args, version, strlen(version));
+}
+
+// endParser()
+bool TLSCallbacks::EndParser(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  self->hello_parser_.End();
+  args.rval().setUndefined();
+  return true;
+}
+
+// renegotiate() -> boolean
+bool TLSCallbacks::Renegotiate(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  crypto::ClearErrorOnReturn clear;
+  args.rval().setBoolean(SSL_renegotiate(self->ssl_) == 1);
+  return true;
+}
+
+// shutdown() -> SSL_shutdown's result
+bool TLSCallbacks::Shutdown(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  crypto::ClearErrorOnReturn clear;
+  args.rval().setInt32(SSL_shutdown(self->ssl_));
+  return true;
+}
+
+// getTLSTicket() -> Buffer or undefined
+bool TLSCallbacks::GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  SSL_SESSION* session = SSL_get_session(self->ssl_);
+  if (!session) return true;
+  const unsigned char* ticket = nullptr;
+  size_t length = 0;
+  SSL_SESSION_get0_ticket(session, &ticket, &length);
+  if (!ticket) return true;
+  return SetBufferResult(cx, args, ticket, length);
+}
+
+// newSessionDone()
+bool TLSCallbacks::NewSessionDone(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  self->new_session_wait_ = false;
+  self->Cycle();
+  args.rval().setUndefined();
+  return true;
+}
+
+// setOCSPResponse(response)
+bool TLSCallbacks::SetOCSPResponse(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kBytes, "Must give a Buffer as first argument"}}))
+    return false;
+  self->ocsp_response_ = &args[0].toObject();
+  args.rval().setUndefined();
+  return true;
+}
+
+// requestOCSP()
+bool TLSCallbacks::RequestOCSP(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  SSL_set_tlsext_status_type(self->ssl_, TLSEXT_STATUSTYPE_ocsp);
+  args.rval().setUndefined();
+  return true;
+}
+
+// setMaxSendFragment(size) -> 1 on success, 0 otherwise
+bool TLSCallbacks::SetMaxSendFragment(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kNumber, "Size must be a number"}})) return false;
+  double size = args[0].toNumber();
+  crypto::ClearErrorOnReturn clear;
+  int result = size >= 0 && size <= 65535
+                   ? static_cast<int>(SSL_set_max_send_fragment(self->ssl_, static_cast<long>(size)))
+                   : 0;
+  args.rval().setInt32(result);
+  return true;
+}
+
+// getNegotiatedProtocol() -> the NPN protocol
+bool TLSCallbacks::GetNegotiatedProtocol(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  if (self->kind_ == kClient) {
+    args.rval().set(self->selected_npn_proto_);
+    return true;
+  }
+  const unsigned char* data = nullptr;
+  unsigned int length = 0;
+  SSL_get0_next_proto_negotiated(self->ssl_, &data, &length);
+  if (!data) {
+    args.rval().setBoolean(false);
+    return true;
+  }
+  return SetStringResult(cx, args, reinterpret_cast<const char*>(data), length);
+}
+
+// setNPNProtocols(protocols)
+bool TLSCallbacks::SetNPNProtocols(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kBytes, "Must give a Buffer as first argument"}}))
+    return false;
+  self->npn_protos_ = &args[0].toObject();
+  args.rval().setUndefined();
+  return true;
+}
+
+// setALPNProtocols(protocols): the wire form, one length byte before each name
+bool TLSCallbacks::SetALPNProtocols(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kBytes, "Must give a Buffer as first argument"}}))
+    return false;
+  args.rval().setUndefined();
+  if (self->kind_ == kClient) {
+    const auto* data = reinterpret_cast<const unsigned char*>(Buffer::Data(args[0]));
+    if (SSL_set_alpn_protos(self->ssl_, data, static_cast<unsigned>(Buffer::Length(args[0]))) != 0)
+      return ThrowError(cx, "Invalid ALPN protocol list");
+    return true;
+  }
+  self->alpn_protos_ = &args[0].toObject();
+  return true;
+}
+
+// getALPNNegotiatedProtocol() -> the protocol chosen by ALPN, or false
+bool TLSCallbacks::GetALPNNegotiatedProtocol(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  const unsigned char* data = nullptr;
+  unsigned int length = 0;
+  SSL_get0_alpn_selected(self->ssl_, &data, &length);
+  if (!data || length == 0) {
+    args.rval().setBoolean(false);
+    return true;
+  }
+  return SetStringResult(cx, args, reinterpret_cast<const char*>(data), length);
+}
+
+// getServername() -> the SNI host name, or false
+bool TLSCallbacks::GetServername(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self) return false;
+  const char* name = SSL_get_servername(self->ssl_, TLSEXT_NAMETYPE_host_name);
+  if (!name) {
+    args.rval().setBoolean(false);
+    return true;
+  }
+  return SetStringResult(cx, args, name, strlen(name));
+}
+
+// setServername(name)
+bool TLSCallbacks::SetServername(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  TLSCallbacks* self = UnwrapTLS(cx, args);
+  if (!self || !CheckArgs(cx, args, {{ArgType::kString, "First argument should be a string"}}))
+    return false;
+  if (self->started_) return ThrowError(cx, "Already started.");
+  args.rval().setUndefined();
+  if (self->kind_ != kClient) return true;
+  Utf8Value name(cx, args[0]);
+  if (!name.ok()) return false;
+  crypto::ClearErrorOnReturn clear;
+  SSL_set_tlsext_host_name(self->ssl_, *name);
+  return true;
+}
+
+const JSFunctionSpec TLSCallbacks::kMethods[] = {
+    JS_FN("receive", Receive, 1, JSPROP_ENUMERATE),
+    JS_FN("start", Start, 0, JSPROP_ENUMERATE),
+    JS_FN("setVerifyMode", SetVerifyMode, 2, JSPROP_ENUMERATE),
+    JS_FN("enableSessionCallbacks", EnableSessionCallbacks, 0, JSPROP_ENUMERATE),
+    JS_FN("enableHelloParser", EnableHelloParser, 0, JSPROP_ENUMERATE),
+    JS_FN("getPeerCertificate", GetPeerCertificate, 1, JSPROP_ENUMERATE),
+    JS_FN("getSession", GetSession, 0, JSPROP_ENUMERATE),
+    JS_FN("setSession", SetSession, 1, JSPROP_ENUMERATE),
+    JS_FN("loadSession", LoadSession, 1, JSPROP_ENUMERATE),
+    JS_FN("isSessionReused", IsSessionReused, 0, JSPROP_ENUMERATE),
+    JS_FN("isInitFinished", IsInitFinished, 0, JSPROP_ENUMERATE),
+    JS_FN("verifyError", VerifyError, 0, JSPROP_ENUMERATE),
+    JS_FN("getCurrentCipher", GetCurrentCipher, 0, JSPROP_ENUMERATE),
+    JS_FN("getProtocol", GetProtocol, 0, JSPROP_ENUMERATE),
+    JS_FN("endParser", EndParser, 0, JSPROP_ENUMERATE),
+    JS_FN("renegotiate", Renegotiate, 0, JSPROP_ENUMERATE),
+    JS_FN("shutdown", Shutdown, 0, JSPROP_ENUMERATE),
+    JS_FN("getTLSTicket", GetTLSTicket, 0, JSPROP_ENUMERATE),
+    JS_FN("newSessionDone", NewSessionDone, 0, JSPROP_ENUMERATE),
+    JS_FN("setOCSPResponse", SetOCSPResponse, 1, JSPROP_ENUMERATE),
+    JS_FN("requestOCSP", RequestOCSP, 0, JSPROP_ENUMERATE),
+    JS_FN("setMaxSendFragment", SetMaxSendFragment, 1, JSPROP_ENUMERATE),
+    JS_FN("getNegotiatedProtocol", GetNegotiatedProtocol, 0, JSPROP_ENUMERATE),
+    JS_FN("setNPNProtocols", SetNPNProtocols, 1, JSPROP_ENUMERATE),
+    JS_FN("setALPNProtocols", SetALPNProtocols, 1, JSPROP_ENUMERATE),
+    JS_FN("getALPNNegotiatedProtocol", GetALPNNegotiatedProtocol, 0, JSPROP_ENUMERATE),
+    JS_FN("getServername", GetServername, 0, JSPROP_ENUMERATE),
+    JS_FN("setServername", SetServername, 1, JSPROP_ENUMERATE),
+    JS_FS_END};
+
+namespace {
+
+bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject,
+                void*) {
+  crypto::InitCryptoOnce();
+  JS::RootedObject proto(cx, JS_NewPlainObject(cx));
+  if (!proto || !JS_DefineFunctions(cx, proto, TLSCallbacks::kMethods)) return false;
+  Environment::GetCurrent(cx)->set_tls_wrap_prototype_object(proto);
+  return SetMethod(cx, target, "wrap", TLSCallbacks::Wrap, 3);
+}
+
+BuiltinBinding binding("tls_wrap", Initialize);
+
+}  // namespace
+
+}  // namespace kesh
