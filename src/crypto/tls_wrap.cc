@@ -182,14 +182,14 @@ bool TLSCallbacks::ClearIn() {
     CHECK(static_cast<size_t>(written) == avail);
     clear->Read(nullptr, avail);
   }
-  if (clear->Length() == 0) return true;
-
   JSContext* cx = this->cx();
   JS::RootedValue error(cx);
-  if (!GetSSLError(written, true, &error)) {
+  if (clear->Length() != 0 && !GetSSLError(written, true, &error)) {
     TriggerUncaughtException(cx);
     return false;
   }
+  EmitHandshakeEvents();
+  if (clear->Length() == 0) return true;
   if (!error.isUndefined()) {
     MovePendingWrites();
     if (!InvokeQueued(UV_EPROTO)) has_error_ = false;
@@ -217,6 +217,11 @@ void TLSCallbacks::ClearOut() {
     if (read <= 0 && !GetSSLError(read, false, &error)) {
       free(block);
       TriggerUncaughtException(cx);
+      return;
+    }
+    EmitHandshakeEvents();
+    if (!wrap()) {
+      free(block);
       return;
     }
     if (filled == 0) {
@@ -346,6 +351,8 @@ int TLSCallbacks::DoWrite(WriteWrap* w, uv_buf_t* bufs, size_t count, uv_stream_
     for (; i < count; i++) clear_in_->Write(bufs[i].base, bufs[i].len);
   }
   EncOut();
+  // After the output went: script may write again from these callbacks.
+  EmitHandshakeEvents();
   return 0;
 }
 
@@ -441,12 +448,24 @@ void TLSCallbacks::SSLInfoCallback(const SSL* ssl, int where, int) {
   // TLS 1.3 reports its post-handshake messages (tickets, key updates) as handshakes too;
   // only the older versions renegotiate.
   if (self->established_ && SSL_version(ssl) >= TLS1_3_VERSION) return;
-  Environment* env = self->env();
-  if (where & SSL_CB_HANDSHAKE_START)
-    self->CallOptional(env->onhandshakestart_string(), JS::HandleValueArray::empty());
+  // Script hears of it once OpenSSL has returned: what it writes from there must not enter
+  // the handshake that is still running.
+  if (where & SSL_CB_HANDSHAKE_START) self->handshake_started_ = true;
   if (where & SSL_CB_HANDSHAKE_DONE) {
     self->established_ = true;
-    self->CallOptional(env->onhandshakedone_string(), JS::HandleValueArray::empty());
+    self->handshake_done_ = true;
+  }
+}
+
+void TLSCallbacks::EmitHandshakeEvents() {
+  Environment* env = this->env();
+  if (handshake_started_) {
+    handshake_started_ = false;
+    CallOptional(env->onhandshakestart_string(), JS::HandleValueArray::empty());
+  }
+  if (handshake_done_) {
+    handshake_done_ = false;
+    CallOptional(env->onhandshakedone_string(), JS::HandleValueArray::empty());
   }
 }
 

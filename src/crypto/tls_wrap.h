@@ -83,6 +83,8 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   bool GetSSLError(int status, bool keep_text, JS::MutableHandleValue error);
   void HoldStrong(bool strong);
   bool CallOptional(JS::HandleId name, const JS::HandleValueArray& args);
+  // The handshake starts and ends OpenSSL reported during the last call.
+  void EmitHandshakeEvents();
   bool EmitError(JS::HandleValue error);
 
   static TLSCallbacks* FromSSL(const SSL* ssl);
@@ -157,6 +159,8 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   std::vector<WriteItem> pending_items_;
   bool started_ = false;
   bool established_ = false;
+  bool handshake_started_ = false;
+  bool handshake_done_ = false;
   bool shutdown_ = false;
   bool eof_ = false;
   bool held_strong_ = false;
