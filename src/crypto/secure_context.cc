@@ -197,6 +197,8 @@ bool SecureContext::Init(JSContext* cx, unsigned argc, JS::Value* vp) {
     SSL_CTX_set_max_proto_version(sc->ctx_, method->version);
   }
   SSL_CTX_set_ex_data(sc->ctx_, ContextIndex(), sc);
+  // Clients may renegotiate (TLS 1.2 and older); the TLS server limits how often.
+  SSL_CTX_set_options(sc->ctx_, SSL_OP_ALLOW_CLIENT_RENEGOTIATION);
   // Sessions are cached by script, through the session callbacks of the TLS layer.
   SSL_CTX_set_session_cache_mode(sc->ctx_, SSL_SESS_CACHE_SERVER | SSL_SESS_CACHE_NO_INTERNAL |
                                                SSL_SESS_CACHE_NO_AUTO_CLEAR);
@@ -264,7 +266,14 @@ bool SecureContext::UseCertificateChain(JSContext* cx, BIO* bio) {
   ClearErrorOnReturn clear;
   X509Pointer leaf(PEM_read_bio_X509_AUX(bio, nullptr, PassphraseCallback, nullptr));
   if (!leaf) return ThrowCryptoError(cx, ERR_get_error(), "SSL_CTX_use_certificate_chain");
+  bool had_key = SSL_CTX_get0_privatekey(ctx_) != nullptr;
   bool ok = SSL_CTX_use_certificate(ctx_, leaf.get()) == 1 && ERR_peek_error() == 0;
+  // OpenSSL silently drops a key that does not match the new certificate.
+  if (ok && had_key && !SSL_CTX_get0_privatekey(ctx_)) {
+    X509_free(cert_);
+    cert_ = leaf.release();
+    return ThrowError(cx, "The private key does not match the certificate");
+  }
   X509Pointer issuer;
   if (ok) {
     SSL_CTX_clear_extra_chain_certs(ctx_);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Makes the certificates of the TLS tests in DIR: a small CA, a server certificate (RSA, with
 # alternative names) and a client certificate signed by it, an expired one, one for another
-# host, a self-signed one, a PKCS#12 bundle of the server's key and chain, and a CRL that
+# host, a self-signed one, the client key under a pass phrase, a PKCS#12 bundle of the server's key and chain, and a CRL that
 # revokes the client certificate.
 set -eu
 dir=$1
@@ -59,6 +59,7 @@ ec self.key
 openssl req -x509 -new -key self.key -out self.pem -days 30 -subj "/CN=localhost" \
   -addext "subjectAltName=DNS:localhost" 2>/dev/null
 
+openssl pkey -in client.key -aes256 -passout pass:sesame -out client-encrypted.key
 openssl pkcs12 -export -inkey server.key -in server.pem -certfile ca.pem \
   -passout pass:sesame -out server.pfx 2>/dev/null
 openssl ca -config ca.cnf -cert ca.pem -keyfile ca.key -revoke client.pem 2>/dev/null

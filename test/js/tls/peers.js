@@ -14,7 +14,8 @@ exports.certs = function() {
   var dir = path.join(common.tmpDir, 'certs');
   child_process.execFileSync('sh', [path.join(__dirname, 'make-certs.sh'), dir]);
   function read(name) { return fs.readFileSync(path.join(dir, name)); }
-  certs = { dir: dir, ca: read('ca.pem'), crl: read('ca.crl'), pfx: read('server.pfx') };
+  certs = { dir: dir, ca: read('ca.pem'), crl: read('ca.crl'), pfx: read('server.pfx'),
+            encryptedKey: read('client-encrypted.key') };
   ['server', 'client', 'expired', 'other', 'self'].forEach(function(name) {
     certs[name] = { key: read(name + '.key'), cert: read(name + '.pem'),
                     keyFile: path.join(dir, name + '.key'),
