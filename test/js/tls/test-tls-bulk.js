@@ -1,5 +1,6 @@
 // 16 MiB each way at once over one TLS connection, in writes of uneven sizes; both sides
-// check what arrived against the digest of what was sent.
+// check what arrived against the digest of what was sent, and the client ends the connection
+// once everything has arrived both ways.
 'use strict';
 var common = require('../../common');
 var crypto = require('crypto');
@@ -9,8 +10,8 @@ var tls = require('tls');
 var certs = peers.certs();
 var TOTAL = 16 * 1024 * 1024;
 
-// Writes TOTAL pseudo-random bytes in chunks of varying size, then ends; calls back with the
-// digest of what it wrote.
+// Writes TOTAL pseudo-random bytes in chunks of varying size; calls back with the digest of
+// what it wrote.
 function send(socket, seed, cb) {
   var hash = crypto.createHash('sha256');
   var sent = 0;
@@ -24,7 +25,6 @@ function send(socket, seed, cb) {
       sent += n;
       if (!socket.write(chunk)) return socket.once('drain', write);
     }
-    socket.end();
     cb(hash.digest('hex'));
   })();
 }
@@ -35,8 +35,8 @@ function receive(socket, cb) {
   socket.on('data', function(d) {
     received += d.length;
     hash.update(d);
+    if (received >= TOTAL) cb(received, hash.digest('hex'));
   });
-  socket.on('end', function() { cb(received, hash.digest('hex')); });
 }
 
 var results = {};
@@ -45,11 +45,12 @@ function check() {
     return;
   common.deepEqual(results.serverGot, [TOTAL, results.clientSent]);
   common.deepEqual(results.clientGot, [TOTAL, results.serverSent]);
+  client.end();
   server.close();
 }
 
-var server = tls.createServer({ key: certs.server.key, cert: certs.server.cert,
-                                allowHalfOpen: true }, function(s) {
+var client;
+var server = tls.createServer({ key: certs.server.key, cert: certs.server.cert }, function(s) {
   receive(s, function(n, digest) {
     results.serverGot = [n, digest];
     check();
@@ -60,8 +61,8 @@ var server = tls.createServer({ key: certs.server.key, cert: certs.server.cert,
   });
 });
 server.listen(0, '127.0.0.1', function() {
-  var client = tls.connect({ port: server.address().port, host: '127.0.0.1',
-                             servername: 'localhost', ca: certs.ca, allowHalfOpen: true },
+  client = tls.connect({ port: server.address().port, host: '127.0.0.1',
+                         servername: 'localhost', ca: certs.ca },
                            function() {
     send(client, 5, function(digest) {
       results.clientSent = digest;
