@@ -111,8 +111,9 @@ exports.debuglog = function(set) {
 };
 
 
-// Options: showHidden, depth (null for no limit), colors, customInspect. The legacy form
-// takes (obj, showHidden, depth, colors).
+// Options: showHidden, depth (null for no limit), colors, customInspect, maxArrayLength and
+// maxStringLength (no limit by default), breakLength (60), sorted (true or a comparison of
+// keys). The legacy form takes (obj, showHidden, depth, colors).
 function inspect(obj, opts) {
   var ctx = {};
   if (arguments.length >= 3) ctx.depth = arguments[2];
@@ -125,6 +126,11 @@ function inspect(obj, opts) {
   if (ctx.depth === undefined) ctx.depth = 2;
   if (ctx.colors === undefined) ctx.colors = false;
   if (ctx.customInspect === undefined) ctx.customInspect = true;
+  if (ctx.maxArrayLength === undefined || ctx.maxArrayLength === null)
+    ctx.maxArrayLength = Infinity;
+  if (ctx.maxStringLength === undefined || ctx.maxStringLength === null)
+    ctx.maxStringLength = Infinity;
+  if (ctx.breakLength === undefined) ctx.breakLength = 60;
   ctx.seen = [];
   ctx.stylize = ctx.colors ? stylizeWithColor : stylizeNoColor;
   return formatValue(ctx, obj, ctx.depth);
@@ -177,9 +183,22 @@ function stylizeNoColor(str) {
   return str;
 }
 
-var noColorCtx = { stylize: stylizeNoColor };
+var noColorCtx = { stylize: stylizeNoColor, maxStringLength: Infinity };
+
+// Promise states and proxy targets, which no script can read.
+var valueState = process.binding('value_state');
+var PROMISE_PENDING = 0, PROMISE_REJECTED = 2;
 
 function formatValue(ctx, value, recurseTimes) {
+  // A proxy shows as its target, without running its traps.
+  if (value !== null && (typeof value === 'object' || typeof value === 'function')) {
+    var target;
+    while ((target = valueState.proxyTarget(value)) !== undefined) {
+      if (target === null)
+        return ctx.stylize('<Revoked Proxy>', 'special');
+      value = target;
+    }
+  }
   if (ctx.customInspect && value && typeof value[customInspect] === 'function' &&
       value[customInspect] !== inspect) {
     var custom = value[customInspect](recurseTimes, ctx, inspect);
@@ -214,12 +233,20 @@ function formatValue(ctx, value, recurseTimes) {
   var symbols = enumerableSymbols(value);
   if (symbols.length !== 0)
     keys = keys.concat(symbols);
+  if (ctx.sorted)
+    keys = sortedKeys(value, keys, typeof ctx.sorted === 'function' ? ctx.sorted : byText);
 
   var collection = collectionKind(value, tag);
   var isFn = typeof value === 'function';
   var isRe = tag === '[object RegExp]';
   var isDt = tag === '[object Date]';
   var isErr = isError(value);
+  // The cause of an error is shown although it is not enumerable.
+  if (isErr && !ctx.showHidden && Object.prototype.hasOwnProperty.call(value, 'cause') &&
+      keys.indexOf('cause') === -1) {
+    visibleKeys = arrayToHash(keys);
+    keys.push('cause');
+  }
 
   if (keys.length === 0 && collection === undefined) {
     if (isFn)
@@ -249,9 +276,12 @@ function formatValue(ctx, value, recurseTimes) {
   else if (raw !== undefined)
     base = ' ' + boxedForm(raw);
 
-  // Maps, sets and typed arrays name their kind before the braces.
+  // Maps, sets, promises, weak collections and typed arrays name their kind before the
+  // braces; so does an object with its own class tag.
   if (collection !== undefined)
     braces[0] = collectionName(value, tag, collection) + ' ' + braces[0];
+  else if (!isFn && !isErr && raw === undefined)
+    braces[0] = taggedName(value, tag) + braces[0];
 
   if (keys.length === 0 && (!array || value.length === 0) &&
       (collection === undefined || collection === 'typed' || value.size === 0))
@@ -275,7 +305,7 @@ function formatValue(ctx, value, recurseTimes) {
 
   ctx.seen.pop();
 
-  return reduceToSingleString(output, base, braces);
+  return reduceToSingleString(ctx, output, base, braces);
 }
 
 function formatPrimitive(ctx, value) {
@@ -283,10 +313,18 @@ function formatPrimitive(ctx, value) {
     case 'undefined':
       return ctx.stylize('undefined', 'undefined');
     case 'string':
+      var more = '';
+      if (value.length > ctx.maxStringLength) {
+        var left = value.length - ctx.maxStringLength;
+        value = value.slice(0, ctx.maxStringLength);
+        more = '... ' + left + ' more character' + (left > 1 ? 's' : '');
+      }
       var simple = '\'' + JSON.stringify(value).replace(/^"|"$/g, '')
                                                .replace(/'/g, "\\'")
                                                .replace(/\\"/g, '"') + '\'';
-      return ctx.stylize(simple, 'string');
+      return ctx.stylize(simple, 'string') + more;
+    case 'bigint':
+      return ctx.stylize(value + 'n', 'number');
     case 'number':
       if (value === 0 && 1 / value < 0)
         return ctx.stylize('-0', 'number');
@@ -326,8 +364,43 @@ function boxedForm(raw) {
   return '[' + name + ': ' + formatPrimitive(noColorCtx, raw) + ']';
 }
 
+var AsyncFunction = Object.getPrototypeOf(async function() {});
+var GeneratorFunction = Object.getPrototypeOf(function*() {});
+var AsyncGeneratorFunction = Object.getPrototypeOf(async function*() {});
+var fnToString = Function.prototype.toString;
+
 function functionForm(fn) {
-  return '[Function' + (fn.name ? ': ' + fn.name : '') + ']';
+  var name = typeof fn.name === 'string' ? fn.name : '';
+  var proto = Object.getPrototypeOf(fn);
+  if (/^class\b/.test(fnToString.call(fn))) {
+    var form = '[class ' + (name || '(anonymous)');
+    if (typeof proto === 'function' && proto !== Function.prototype)
+      form += ' extends ' + (proto.name || '(anonymous)');
+    return form + ']';
+  }
+  var kind = proto === AsyncFunction ? 'AsyncFunction' :
+             proto === GeneratorFunction ? 'GeneratorFunction' :
+             proto === AsyncGeneratorFunction ? 'AsyncGeneratorFunction' : 'Function';
+  return '[' + kind + (name ? ': ' + name : '') + ']';
+}
+
+// 'Foo [tag] ' for an object whose Symbol.toStringTag is its own word, else ''.
+function taggedName(value, tag) {
+  var word = tag.slice(8, -1);
+  if (word === 'Object' || word === 'Array' || word === 'Arguments' || word === 'RegExp' ||
+      word === 'Date' || word === 'Error' || typeof value[Symbol.toStringTag] !== 'string')
+    return '';
+  var ctor = constructorName(value);
+  return (ctor === word ? word : (ctor || 'Object') + ' [' + word + ']') + ' ';
+}
+
+function constructorName(value) {
+  for (var obj = value; obj !== null; obj = Object.getPrototypeOf(obj)) {
+    var desc = Object.getOwnPropertyDescriptor(obj, 'constructor');
+    if (desc && typeof desc.value === 'function' && typeof desc.value.name === 'string')
+      return desc.value.name;
+  }
+  return '';
 }
 
 function formatError(value) {
@@ -350,6 +423,22 @@ function hiddenKeys(value, visibleKeys) {
   return keys;
 }
 
+// Symbols among the keys have a text too.
+function byText(a, b) {
+  var x = String(a), y = String(b);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+// The indices of an array keep their order; the other keys are sorted.
+function sortedKeys(value, keys, compare) {
+  if (!Array.isArray(value) && !ArrayBuffer.isView(value))
+    return keys.sort(compare);
+  var indices = [], names = [];
+  for (var i = 0; i < keys.length; i++)
+    (typeof keys[i] === 'string' && /^\d+$/.test(keys[i]) ? indices : names).push(keys[i]);
+  return indices.concat(names.sort(compare));
+}
+
 function arrayToHash(array) {
   var hash = Object.create(null);
   for (var i = 0; i < array.length; i++)
@@ -366,10 +455,15 @@ function enumerableSymbols(value) {
   });
 }
 
-// 'map', 'set' or 'typed' for the engine's collections, else undefined.
+// 'map', 'set', 'promise', 'weak' or 'typed' for the engine's collections, else undefined.
 function collectionKind(value, tag) {
   if (ArrayBuffer.isView(value) && tag !== '[object DataView]')
     return 'typed';
+  if (tag === '[object Promise]' && valueState.promiseState(value) !== undefined)
+    return 'promise';
+  if ((tag === '[object WeakMap]' && isCollection(value, WeakMap)) ||
+      (tag === '[object WeakSet]' && isCollection(value, WeakSet)))
+    return 'weak';
   if (tag === '[object Map]' && isCollection(value, Map))
     return 'map';
   if (tag === '[object Set]' && isCollection(value, Set))
@@ -389,37 +483,84 @@ function isCollection(value, Ctor) {
 function collectionName(value, tag, kind) {
   if (kind === 'map') return 'Map';
   if (kind === 'set') return 'Set';
+  if (kind === 'promise') return 'Promise';
   return tag.slice(8, -1);
 }
 
+function moreItems(left) {
+  return '... ' + left + ' more item' + (left > 1 ? 's' : '');
+}
+
+// Elements by the array's own index keys, so that a sparse array costs its elements only; a
+// run of more than six holes is one entry.
 function formatArray(ctx, value, recurseTimes, visibleKeys, keys) {
   var output = [];
-  for (var i = 0, l = value.length; i < l; ++i) {
-    if (Object.prototype.hasOwnProperty.call(value, i))
-      output.push(formatProperty(ctx, value, recurseTimes, visibleKeys, String(i), true));
-    else
-      output.push('');
-  }
-  for (i = 0; i < keys.length; i++) {
+  var length = value.length;
+  var next = 0;  // the first index not yet shown
+  for (var i = 0; i < keys.length && next < length; i++) {
     var key = keys[i];
+    if (typeof key === 'symbol' || !/^(0|[1-9]\d*)$/.test(key) || +key >= length) continue;
+    var index = +key;
+    if (index < next) continue;
+    next += addHoles(ctx, output, index - next);
+    if (next < index || output.length >= ctx.maxArrayLength) break;
+    output.push(formatProperty(ctx, value, recurseTimes, visibleKeys, key, true));
+    next = index + 1;
+  }
+  if (next < length)
+    next += addHoles(ctx, output, length - next);
+  if (next < length)
+    output.push(moreItems(length - next));
+  for (i = 0; i < keys.length; i++) {
+    key = keys[i];
     if (typeof key === 'symbol' || !/^\d+$/.test(key))
       output.push(formatProperty(ctx, value, recurseTimes, visibleKeys, key, true));
   }
   return output;
 }
 
+// The number of holes shown, fewer when the limit of entries cuts them short.
+function addHoles(ctx, output, count) {
+  if (count > 6) {
+    if (output.length >= ctx.maxArrayLength) return 0;
+    output.push(ctx.stylize('<' + count + ' empty items>', 'undefined'));
+    return count;
+  }
+  for (var i = 0; i < count && output.length < ctx.maxArrayLength; i++)
+    output.push('');
+  return i;
+}
+
 function formatCollection(ctx, value, recurseTimes, visibleKeys, keys, kind) {
   var output = [];
   var next = recurseTimes === null ? null : recurseTimes - 1;
+  var left = 0;
   if (kind === 'map') {
     Map.prototype.forEach.call(value, function(v, k) {
-      output.push(formatEntry(ctx, k, next) + ' => ' + formatEntry(ctx, v, next));
+      if (output.length < ctx.maxArrayLength)
+        output.push(formatEntry(ctx, k, next) + ' => ' + formatEntry(ctx, v, next));
+      else
+        left++;
     });
-  } else {
+  } else if (kind === 'set') {
     Set.prototype.forEach.call(value, function(v) {
-      output.push(formatEntry(ctx, v, next));
+      if (output.length < ctx.maxArrayLength)
+        output.push(formatEntry(ctx, v, next));
+      else
+        left++;
     });
+  } else if (kind === 'weak') {
+    output.push(ctx.stylize('<items unknown>', 'special'));
+  } else {
+    var state = valueState.promiseState(value);
+    if (state[0] === PROMISE_PENDING)
+      output.push(ctx.stylize('<pending>', 'special'));
+    else
+      output.push((state[0] === PROMISE_REJECTED ? ctx.stylize('<rejected>', 'special') + ' ' : '') +
+                  formatEntry(ctx, state[1], next));
   }
+  if (left !== 0)
+    output.push(moreItems(left));
   return output.concat(formatProperties(ctx, value, recurseTimes, visibleKeys, keys, false));
 }
 
@@ -481,7 +622,7 @@ function formatProperty(ctx, value, recurseTimes, visibleKeys, key, array) {
   return name + ': ' + str;
 }
 
-function reduceToSingleString(output, base, braces) {
+function reduceToSingleString(ctx, output, base, braces) {
   var length = 0;
   for (var i = 0; i < output.length; i++) {
     var entry = output[i];
@@ -490,7 +631,7 @@ function reduceToSingleString(output, base, braces) {
     length += entry.length + 1;
   }
 
-  if (length > 60) {
+  if (length > ctx.breakLength) {
     return braces[0] +
            (base === '' ? '' : base + '\n ') +
            ' ' +
