@@ -77,6 +77,9 @@ function ReadableState(options, stream) {
   // Off unless asked for: destroy after 'end', and 'close' after a destroy.
   if (options.autoDestroy) this.autoDestroy = true;
   if (options.emitClose) this.emitClose = true;
+
+  // Read on every push: an own field is found faster than the prototype's.
+  this.destroyed = false;
 }
 // What most streams keep as it starts: a state that never changes it costs nothing to make.
 ReadableState.prototype.objectMode = false;
@@ -90,7 +93,6 @@ ReadableState.prototype.decoder = null;
 ReadableState.prototype.encoding = null;
 ReadableState.prototype.autoDestroy = false;
 ReadableState.prototype.emitClose = false;
-ReadableState.prototype.destroyed = false;
 
 function Readable(options) {
   if (!(this instanceof Readable))
