@@ -57,6 +57,46 @@ function checkRange(value, min, max, message) {
 }
 
 
+function checkOptions(opts) {
+  if (opts.flush && flushFlags.indexOf(opts.flush) === -1)
+    throw new Error('Invalid flush flag: ' + opts.flush);
+  checkRange(opts.chunkSize, exports.Z_MIN_CHUNK, exports.Z_MAX_CHUNK, 'Invalid chunk size: ');
+  checkRange(opts.windowBits, exports.Z_MIN_WINDOWBITS, exports.Z_MAX_WINDOWBITS,
+             'Invalid windowBits: ');
+  checkRange(opts.level, exports.Z_MIN_LEVEL, exports.Z_MAX_LEVEL,
+             'Invalid compression level: ');
+  checkRange(opts.memLevel, exports.Z_MIN_MEMLEVEL, exports.Z_MAX_MEMLEVEL,
+             'Invalid memLevel: ');
+  if (opts.strategy && !isStrategy(opts.strategy))
+    throw new Error('Invalid strategy: ' + opts.strategy);
+  if (opts.dictionary && !util.isBuffer(opts.dictionary))
+    throw new Error('Invalid dictionary: it should be a Buffer instance');
+}
+
+function optionLevel(opts) {
+  return util.isNumber(opts.level) ? opts.level : exports.Z_DEFAULT_COMPRESSION;
+}
+
+function optionStrategy(opts) {
+  return util.isNumber(opts.strategy) ? opts.strategy : exports.Z_DEFAULT_STRATEGY;
+}
+
+// A binding context of the mode, set up from checked options; a failure of the library
+// reaches onerror (error) as an Error with its message, errno and code name.
+function openHandle(mode, opts, onerror) {
+  var handle = new binding.Zlib(mode);
+  handle.onerror = function(message, errno) {
+    var error = new Error(message);
+    error.errno = errno;
+    error.code = exports.codes[errno];
+    onerror(error);
+  };
+  handle.init(opts.windowBits || exports.Z_DEFAULT_WINDOWBITS, optionLevel(opts),
+              opts.memLevel || exports.Z_DEFAULT_MEMLEVEL, optionStrategy(opts), opts.dictionary);
+  return handle;
+}
+
+
 // Output goes into one buffer, handed out as slices of at most the chunk size; a new one is
 // made only when it is full. It starts at one chunk; a stream whose steps fill it (inflating,
 // mostly) goes on with buffers of several chunks, since each step costs a trip to the thread
@@ -71,46 +111,24 @@ function Zlib(opts, mode) {
 
   Transform.call(this, opts);
 
-  if (opts.flush && flushFlags.indexOf(opts.flush) === -1)
-    throw new Error('Invalid flush flag: ' + opts.flush);
+  checkOptions(opts);
   this._flushFlag = opts.flush || binding.Z_NO_FLUSH;
-
-  checkRange(opts.chunkSize, exports.Z_MIN_CHUNK, exports.Z_MAX_CHUNK, 'Invalid chunk size: ');
-  checkRange(opts.windowBits, exports.Z_MIN_WINDOWBITS, exports.Z_MAX_WINDOWBITS,
-             'Invalid windowBits: ');
-  checkRange(opts.level, exports.Z_MIN_LEVEL, exports.Z_MAX_LEVEL,
-             'Invalid compression level: ');
-  checkRange(opts.memLevel, exports.Z_MIN_MEMLEVEL, exports.Z_MAX_MEMLEVEL,
-             'Invalid memLevel: ');
-  if (opts.strategy && !isStrategy(opts.strategy))
-    throw new Error('Invalid strategy: ' + opts.strategy);
-  if (opts.dictionary && !util.isBuffer(opts.dictionary))
-    throw new Error('Invalid dictionary: it should be a Buffer instance');
-
-  this._handle = new binding.Zlib(mode);
 
   var self = this;
   this._hadError = false;
-  this._handle.onerror = function(message, errno) {
+  this._handle = openHandle(mode, opts, function(error) {
     self._handle = null;
     self._hadError = true;
-    var error = new Error(message);
-    error.errno = errno;
-    error.code = exports.codes[errno];
     self.emit('error', error);
-  };
-
-  var level = util.isNumber(opts.level) ? opts.level : exports.Z_DEFAULT_COMPRESSION;
-  var strategy = util.isNumber(opts.strategy) ? opts.strategy : exports.Z_DEFAULT_STRATEGY;
-  this._handle.init(opts.windowBits || exports.Z_DEFAULT_WINDOWBITS, level,
-                    opts.memLevel || exports.Z_DEFAULT_MEMLEVEL, strategy, opts.dictionary);
+  });
+  if (this._hadError) this._handle = null;
 
   this._bufferSize = this._chunkSize;
   this._buffer = new Buffer(this._bufferSize);
   this._offset = 0;
   this._closed = false;
-  this._level = level;
-  this._strategy = strategy;
+  this._level = optionLevel(opts);
+  this._strategy = optionStrategy(opts);
   // The rest of a chunk whose output waits for the reader.
   this._pendingStep = null;
 
@@ -254,32 +272,12 @@ Zlib.prototype._growBuffer = function() {
     rs.highWaterMark = this._bufferSize;
 };
 
-// Feeds one chunk until zlib has given all its output: in steps on the thread pool when cb
-// is a function, else at once, returning the whole output.
+// Feeds one chunk, in steps on the thread pool, until zlib has given all its output; then cb.
 Zlib.prototype._processChunk = function(chunk, flushFlag, cb) {
   var availInBefore = chunk ? chunk.length : 0;
   var availOutBefore = this._bufferSize - this._offset;
   var inOff = 0;
   var self = this;
-  var async = util.isFunction(cb);
-
-  if (!async) {
-    var buffers = [];
-    var nread = 0;
-    var error;
-    this.on('error', function(er) {
-      error = er;
-    });
-    var result;
-    do {
-      result = this._handle.writeSync(flushFlag, chunk, inOff, availInBefore,
-                                      this._buffer, this._offset, availOutBefore);
-    } while (!this._hadError && afterStep(result[0], result[1]));
-    if (this._hadError) throw error;
-    var output = Buffer.concat(buffers, nread);
-    this.close();
-    return output;
-  }
 
   step();
 
@@ -290,44 +288,32 @@ Zlib.prototype._processChunk = function(chunk, flushFlag, cb) {
     handle.callback = afterStep;
   }
 
-  // True (synchronous form) when zlib has more to give.
   function afterStep(availInAfter, availOutAfter) {
-    if (self._hadError || (async && self._closed)) return false;
+    if (self._hadError || self._closed) return;
 
     var have = availOutBefore - availOutAfter;
     var wanted = true;
     if (have > 0) {
-      var start = self._offset, end = start + have;
+      var end = self._offset + have;
+      for (var at = self._offset; at < end; at += self._chunkSize)
+        wanted = self.push(self._buffer.slice(at, Math.min(at + self._chunkSize, end)));
       self._offset = end;
-      if (async) {
-        for (var at = start; at < end; at += self._chunkSize)
-          wanted = self.push(self._buffer.slice(at, Math.min(at + self._chunkSize, end)));
-      } else {
-        buffers.push(self._buffer.slice(start, end));
-        nread += have;
-      }
     }
 
-    if (availOutAfter === 0 && async && self._bufferSize === self._chunkSize)
-      self._growBuffer();
+    if (availOutAfter === 0 && self._bufferSize === self._chunkSize) self._growBuffer();
     if (availOutAfter === 0 || self._offset >= self._bufferSize) {
       availOutBefore = self._bufferSize;
       self._offset = 0;
       self._buffer = new Buffer(self._bufferSize);
     }
 
-    if (availOutAfter !== 0) {
-      if (async) cb();
-      return false;
-    }
+    if (availOutAfter !== 0) return cb();
     inOff += availInBefore - availInAfter;
     availInBefore = availInAfter;
-    if (!async) return true;
     if (wanted)
       step();
     else
       self._pendingStep = step;
-    return false;
   }
 };
 
@@ -365,7 +351,7 @@ Object.keys(modes).forEach(function(name) {
     return zlibBuffer(new ZlibMode(opts), buffer, callback);
   };
   exports[oneShot + 'Sync'] = function(buffer, opts) {
-    return zlibBufferSync(new ZlibMode(opts), buffer);
+    return zlibBufferSync(mode, buffer, opts || {});
   };
 });
 
@@ -402,10 +388,43 @@ function zlibBuffer(engine, buffer, callback) {
   }
 }
 
-function zlibBufferSync(engine, buffer) {
+// The whole input in one go, with Z_FINISH, on a bare binding context: making a stream would
+// cost about as much as compressing 4 KiB.
+function zlibBufferSync(mode, buffer, opts) {
+  checkOptions(opts);
   if (util.isString(buffer))
     buffer = new Buffer(buffer);
   if (!util.isBuffer(buffer))
     throw new TypeError('Not a string or buffer');
-  return engine._processChunk(buffer, binding.Z_FINISH);
+
+  var error = null;
+  var handle = openHandle(mode, opts, function(er) {
+    error = er;
+  });
+  var chunkSize = opts.chunkSize || exports.Z_DEFAULT_CHUNK;
+  var buffers = [];
+  var nread = 0;
+  var inOff = 0;
+  var availIn = buffer.length;
+  var out = new Buffer(chunkSize);
+  var offset = 0;
+  while (!error) {
+    var result = handle.writeSync(binding.Z_FINISH, buffer, inOff, availIn,
+                                  out, offset, chunkSize - offset);
+    if (error) break;
+    var have = chunkSize - offset - result[1];
+    if (have > 0) {
+      buffers.push(out.slice(offset, offset + have));
+      nread += have;
+      offset += have;
+    }
+    if (result[1] !== 0) break;
+    inOff += availIn - result[0];
+    availIn = result[0];
+    out = new Buffer(chunkSize);
+    offset = 0;
+  }
+  handle.close();
+  if (error) throw error;
+  return Buffer.concat(buffers, nread);
 }
