@@ -1002,16 +1002,25 @@ fs.fstatSync = function(fd, options) {
   return binding.fstat(fd);
 };
 
-fs.lstatSync = function(path, options) {
+// With {throwIfNoEntry: false} a missing file gives undefined instead of throwing.
+function statSyncWith(stat, path, options) {
   checkStatOptions(options);
   nullCheck(path);
-  return binding.lstat(makeLong(path));
+  try {
+    return stat(makeLong(path));
+  } catch (err) {
+    if (err.code === 'ENOENT' && isOptionsObject(options) && options.throwIfNoEntry === false)
+      return undefined;
+    throw err;
+  }
+}
+
+fs.lstatSync = function(path, options) {
+  return statSyncWith(binding.lstat, path, options);
 };
 
 fs.statSync = function(path, options) {
-  checkStatOptions(options);
-  nullCheck(path);
-  return binding.stat(makeLong(path));
+  return statSyncWith(binding.stat, path, options);
 };
 
 fs.readlink = function(path, options, callback) {

@@ -21,6 +21,7 @@ var StringDecoder = exports.StringDecoder = function(encoding) {
       this.detectIncompleteChar = utf16DetectIncompleteChar;
       break;
     case 'base64':
+    case 'base64url':
       // Groups of three bytes make four characters.
       this.surrogateSize = 3;
       this.detectIncompleteChar = base64DetectIncompleteChar;

@@ -62,3 +62,13 @@ common.equal(new StringDecoder('Binary').write(new Buffer([0xe9])), '\u00e9');
 common.equal(new StringDecoder().encoding, 'utf8');
 common.equal(new StringDecoder('UTF-16LE').encoding, 'utf16le');
 common.throws(function() { new StringDecoder('nope'); }, 'Unknown encoding: nope', Error);
+
+// The newer names: base64url keeps groups across writes like base64; latin1 maps bytes.
+var url = new StringDecoder('base64url');
+var bytes = new Buffer([0xfb, 0xff, 0xbf, 0x01]);
+var pieces = url.write(bytes.slice(0, 1)) + url.write(bytes.slice(1, 2)) +
+             url.write(bytes.slice(2)) + url.end();
+common.equal(pieces, bytes.toString('base64url'));
+common.equal(pieces, '-_-_AQ');
+var latin = new StringDecoder('latin1');
+common.equal(latin.write(new Buffer([0xe9, 0x41])) + latin.end(), '\u00e9A');

@@ -112,3 +112,11 @@ out.end('\u00e9t\u00e9', common.mustCall(function() {
     .on('data', function(d) { text += d; })
     .on('end', common.mustCall(function() { common.equal(text, '\u00e9t\u00e9'); }));
 }));
+
+// statSync with throwIfNoEntry false: undefined for a missing file, other errors still thrown.
+common.equal(fs.statSync(scratch.file('absent'), { throwIfNoEntry: false }), undefined);
+common.equal(fs.lstatSync(scratch.file('absent'), { throwIfNoEntry: false }), undefined);
+common.ok(fs.statSync(scratch.dir, { throwIfNoEntry: false }).isDirectory(), 'present');
+common.throws(function() { fs.statSync(scratch.file('absent')); }, /ENOENT/);
+common.throws(function() { fs.statSync(scratch.file('plain/x'), { throwIfNoEntry: false }); },
+              /ENOTDIR/);
