@@ -28,15 +28,24 @@ var Agent = require('_http_agent');
 var unsafePathExpression = /[\u0000-\u0020\u0100-\uffff]/;
 
 
-function ClientRequest(options, cb) {
+// (options or URL or string, [options], [cb])
+function ClientRequest(input, options, cb) {
   var self = this;
   OutgoingMessage.call(self);
 
-  if (typeof options === 'string') {
-    options = url.parse(options);
-  } else {
-    options = util._extend({}, options);
+  if (typeof options === 'function') {
+    cb = options;
+    options = null;
   }
+  if (typeof input === 'string') {
+    input = url.parse(input);
+  } else if (input instanceof url.URL) {
+    input = url.urlToHttpOptions(input);
+  } else {
+    input = util._extend({}, input);
+  }
+  // Options given beside a URL win over its parts.
+  options = options ? util._extend(input, options) : input;
 
   var agent = options.agent;
   var defaultAgent = options._defaultAgent || Agent.globalAgent;

@@ -29,12 +29,12 @@ exports.globalAgent = agent.globalAgent;
 var client = require('_http_client');
 var ClientRequest = exports.ClientRequest = client.ClientRequest;
 
-exports.request = function(options, cb) {
-  return new ClientRequest(options, cb);
+exports.request = function(input, options, cb) {
+  return new ClientRequest(input, options, cb);
 };
 
-exports.get = function(options, cb) {
-  var req = exports.request(options, cb);
+exports.get = function(input, options, cb) {
+  var req = exports.request(input, options, cb);
   req.end();
   return req;
 };

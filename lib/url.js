@@ -1,10 +1,13 @@
 'use strict';
 
-// URL parsing, formatting and resolution.
+// URL parsing, formatting and resolution: the classic Url objects, and URL with
+// URLSearchParams as browsers parse them, with the conversions between file URLs and paths.
 
 var punycode = require('punycode');
 var querystring = require('querystring');
 var util = require('util');
+var whatwg = require('_whatwg_url');
+var URL = whatwg.URL;
 
 exports.parse = urlParse;
 exports.resolve = urlResolve;
@@ -12,6 +15,70 @@ exports.resolveObject = urlResolveObject;
 exports.format = urlFormat;
 
 exports.Url = Url;
+
+exports.URL = URL;
+exports.URLSearchParams = whatwg.URLSearchParams;
+exports.domainToASCII = whatwg.domainToASCII;
+exports.domainToUnicode = whatwg.domainToUnicode;
+exports.fileURLToPath = fileURLToPath;
+exports.pathToFileURL = pathToFileURL;
+exports.urlToHttpOptions = urlToHttpOptions;
+
+function typeError(code, message) {
+  var err = new TypeError(message);
+  err.code = code;
+  return err;
+}
+
+// fileURLToPath(url or string) -> the absolute path the file URL names
+function fileURLToPath(url) {
+  if (typeof url === 'string')
+    url = new URL(url);
+  else if (!(url instanceof URL))
+    throw typeError('ERR_INVALID_ARG_TYPE', 'The "path" argument must be of type string or ' +
+                    'an instance of URL. Received ' + util.inspect(url));
+  if (url.protocol !== 'file:')
+    throw typeError('ERR_INVALID_URL_SCHEME', 'The URL must be of scheme file');
+  if (url.hostname !== '')
+    throw typeError('ERR_INVALID_FILE_URL_HOST',
+                    'File URL host must be "localhost" or empty on ' + process.platform);
+  var pathname = url.pathname;
+  if (/%2f/i.test(pathname))
+    throw typeError('ERR_INVALID_FILE_URL_PATH', 'File URL path must not include encoded / characters');
+  return decodeURIComponent(pathname);
+}
+
+// pathToFileURL(path) -> the file URL of the path, resolved against the working directory
+function pathToFileURL(filepath) {
+  var path = require('path');
+  var resolved = path.resolve(filepath);
+  if (filepath.charAt(filepath.length - 1) === '/' && resolved !== '/')
+    resolved += '/';
+  var url = new URL('file://');
+  // The setter encodes the rest; these would otherwise keep or change their meaning.
+  url.pathname = resolved.replace(/%/g, '%25').replace(/\\/g, '%5C').replace(/\n/g, '%0A')
+                         .replace(/\r/g, '%0D').replace(/\t/g, '%09');
+  return url;
+}
+
+// urlToHttpOptions(url) -> the options of http.request for a URL
+function urlToHttpOptions(url) {
+  var hostname = url.hostname;
+  var options = {
+    protocol: url.protocol,
+    hostname: hostname.charAt(0) === '[' ? hostname.slice(1, -1) : hostname,
+    hash: url.hash,
+    search: url.search,
+    pathname: url.pathname,
+    path: (url.pathname || '') + (url.search || ''),
+    href: url.href
+  };
+  if (url.port !== '')
+    options.port = Number(url.port);
+  if (url.username || url.password)
+    options.auth = decodeURIComponent(url.username) + ':' + decodeURIComponent(url.password);
+  return options;
+}
 
 function Url() {
   this.protocol = null;
@@ -259,6 +326,8 @@ function urlFormat(obj) {
   // Strings are parsed first, which also cleans them up.
   if (util.isString(obj))
     obj = urlParse(obj);
+  if (obj instanceof URL)
+    return obj.href;
   if (!(obj instanceof Url))
     return Url.prototype.format.call(obj);
   return obj.format();

@@ -360,6 +360,8 @@
     function member(module, name) {
       lazyGlobal(name, function() { return NativeModule.require(module)[name]; });
     }
+    member('url', 'URL');
+    member('url', 'URLSearchParams');
     member('util', 'TextEncoder');
     member('util', 'TextDecoder');
     ['AbortController', 'AbortSignal', 'EventTarget', 'Event', 'DOMException'].forEach(
