@@ -41,7 +41,7 @@ var p38a = '6bc1bee22e409f96e93d7e117393172aae2d8a571e03ac9c9eb76fac45af8e51';
   common.equal(decrypt(c[0], hex(c[1]), hex(c[2]), hex(c[4]), false).toString('hex'), c[3], c[0]);
 });
 
-// GCM test cases 1, 2 and 4 of the mode's specification: [key, iv, plaintext, aad, ct, tag].
+// GCM test cases 1, 2 and 4 of McGrew and Viega's paper on the mode: [key, iv, plaintext, aad, ct, tag].
 var gcm4key = 'feffe9928665731c6d6a8f9467308308';
 [
   ['00000000000000000000000000000000', '000000000000000000000000', '', '', '',
