@@ -144,13 +144,14 @@ function checkSize(size) {
   return size >>> 0;
 }
 
-// Zero-filled unless a fill is given; never from the pool.
+// Zeroed first, so that a fill of no bytes leaves no old memory; never from the pool.
 Buffer.alloc = function(size, fill, encoding) {
   var buf = alloc(ownBlockTemplate, checkSize(size));
-  if (fill !== undefined && fill !== 0 && buf.length > 0)
-    return buf.fill(fill, 0, buf.length, encoding);
-  if (buf.length > 0)
+  if (buf.length > 0) {
     internal.fill(buf, 0, 0, buf.length);
+    if (fill !== undefined && fill !== 0)
+      buf.fill(fill, 0, buf.length, encoding);
+  }
   return buf;
 };
 

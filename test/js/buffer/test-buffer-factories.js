@@ -60,8 +60,16 @@ common.equal(src[0], 1);
 ].forEach(function(c) {
   common.equal(hex(Buffer.alloc.apply(Buffer, c[0])), c[1], 'alloc' + JSON.stringify(c[0]));
 });
-for (var i = 0; i < 20; i++)
-  common.equal(Buffer.alloc(64).indexOf(0xff), -1, 'alloc clears reused memory');
+// Fills of no bytes leave zeros, never what the memory held before.
+for (var i = 0; i < 20; i++) {
+  var dirty = Buffer.allocUnsafeSlow(5000);
+  dirty.fill(0xff);
+  dirty = null;
+  [[5000], [5000, ''], [5000, new Buffer(0)], [5000, '', 'hex']].forEach(function(args) {
+    common.equal(Buffer.alloc.apply(Buffer, args).indexOf(0xff), -1,
+                 'alloc' + JSON.stringify(args) + ' is zeroed');
+  });
+}
 common.equal(Buffer.allocUnsafe(10).length, 10);
 common.equal(Buffer.allocUnsafe(10).parent !== undefined, true, 'small unsafe ones are pooled');
 common.equal(Buffer.allocUnsafeSlow(10).parent, undefined);
