@@ -1,6 +1,6 @@
 # The distribution layout that the packaging compiler reads, and the compiler itself
-# (build/pellis: the housing with the compiler packaged into it by the compiler run from
-# source). Each build lays out its own target in dist/VERSION/linux-ARCH and links the other
+# (build/pellis: the housing that loads the machine's engine, with the compiler packaged into it
+# by the compiler run from source). Each build lays out its own target in dist/VERSION/linux-ARCH and links the other
 # target's folder from the peer build, so that either build's pellis makes both.
 set(KESH_DIST_VERSION v0.12.2)
 set(KESH_MAKER_FLAVOUR 38fb71b)
@@ -17,13 +17,15 @@ set(KESH_DIST ${CMAKE_BINARY_DIR}/dist/${KESH_DIST_VERSION})
 set(KESH_DIST_DIR ${KESH_DIST}/linux-${KESH_DIST_ARCH})
 set(KESH_MAKER_NAME mksnapshot-${KESH_DIST_VERSION}-linux-${KESH_DIST_ARCH}-${KESH_MAKER_FLAVOUR})
 set(KESH_DIST_FILES ${KESH_DIST_DIR}/housing.exe ${KESH_DIST_DIR}/housing.size
+                    ${KESH_DIST_DIR}/housing-shared.exe ${KESH_DIST_DIR}/housing-shared.size
                     ${KESH_DIST_DIR}/mksnapshot.name ${KESH_DIST_DIR}/${KESH_MAKER_NAME})
 add_custom_command(
   OUTPUT ${KESH_DIST_FILES}
-  COMMAND ${CMAKE_COMMAND} -DHOUSING=$<TARGET_FILE:housing> -DMAKER=$<TARGET_FILE:mksnapshot>
+  COMMAND ${CMAKE_COMMAND} -DHOUSING=${KESH_SELF_CONTAINED}/housing
+          -DSHARED_HOUSING=$<TARGET_FILE:housing> -DMAKER=$<TARGET_FILE:mksnapshot>
           -DMAKER_NAME=${KESH_MAKER_NAME} -DDIR=${KESH_DIST_DIR}
           -DSTRIP=${CMAKE_STRIP} -P ${CMAKE_SOURCE_DIR}/app/dist.cmake
-  DEPENDS housing mksnapshot ${CMAKE_SOURCE_DIR}/app/dist.cmake
+  DEPENDS housing ${KESH_SELF_CONTAINED}/housing mksnapshot ${CMAKE_SOURCE_DIR}/app/dist.cmake
   COMMENT "Laying out the linux-${KESH_DIST_ARCH} distribution")
 
 set(KESH_PEER_DIST ${KESH_PEER_BUILD}/dist/${KESH_DIST_VERSION}/linux-${KESH_PEER_ARCH})
@@ -40,7 +42,7 @@ endif()
 add_custom_command(
   OUTPUT ${KESH_PELLIS}
   COMMAND $<TARGET_FILE:kesh> ${CMAKE_SOURCE_DIR}/app/pellis.js ${KESH_PELLIS_TARGET}
-          --loglevel error --config ${CMAKE_SOURCE_DIR}/app/pellis.json --output ${KESH_PELLIS}
+          --shared-engine --loglevel error --config ${CMAKE_SOURCE_DIR}/app/pellis.json --output ${KESH_PELLIS}
           ${CMAKE_SOURCE_DIR}/app/pellis.js
   DEPENDS kesh ${KESH_DIST_FILES} ${KESH_APP_FILES}
   COMMENT "Packaging the packaging compiler")

@@ -3,7 +3,9 @@
 // The generate stage: the snapshot maker of the chosen distribution compiles the packed text
 // into a startup and a context image, which are appended to a copy of the distribution's
 // housing. A distribution is a folder dist/VERSION/PLATFORM-ARCH beside the running
-// executable holding housing.exe, housing.size (its length), mksnapshot.name and the maker.
+// executable holding housing.exe (self-contained), housing-shared.exe (which loads the
+// machine's engine library), a .size file with the length of each, mksnapshot.name and the
+// maker.
 
 var fs = require('fs');
 var path = require('path');
@@ -16,11 +18,12 @@ function distRoot() {
   return path.join(path.dirname(process.execPath), 'dist');
 }
 
-// { dir, housing, maker } of the distribution for `version` and `arch` ('x86' or 'x64'), or
-// { error: [lines] }.
-function locate(version, arch) {
+// { dir, housing, size, maker } of the distribution for `version` and `arch` ('x86' or 'x64'),
+// with the housing that loads the machine's engine when `shared`, or { error: [lines] }.
+function locate(version, arch, shared) {
   var dir = path.join(distRoot(), version, process.platform + '-' + arch);
-  var housing = path.join(dir, 'housing.exe');
+  var kind = shared ? 'housing-shared' : 'housing';
+  var housing = path.join(dir, kind + '.exe');
   if (!fs.existsSync(housing)) {
     var lines = ['There is no ' + (arch === 'x86' ? '32-bit x86' : '64-bit') + ' housing for ' +
                  version + ' in ' + dir];
@@ -31,7 +34,7 @@ function locate(version, arch) {
   }
   var size, name;
   try {
-    size = +fs.readFileSync(path.join(dir, 'housing.size'), 'utf8').trim();
+    size = +fs.readFileSync(path.join(dir, kind + '.size'), 'utf8').trim();
     name = fs.readFileSync(path.join(dir, 'mksnapshot.name'), 'utf8').trim();
   } catch (err) {
     return { error: ['The distribution in ' + dir + ' is incomplete', err.message] };
@@ -116,7 +119,7 @@ function makeImages(maker, packed, work) {
 // Writes the executable to `output` through a temporary file beside it, so that a failure
 // leaves nothing behind. Reports and returns false on failure.
 function generate(packed, options, report) {
-  var dist = locate(options.version, options.arch);
+  var dist = locate(options.version, options.arch, options.sharedEngine);
   if (dist.error) {
     report.error(dist.error);
     return false;
@@ -141,7 +144,8 @@ function generate(packed, options, report) {
   }
   if (housing.length !== dist.size) {
     report.error(['The housing ' + dist.housing + ' is ' + housing.length +
-                  ' bytes long, not the ' + dist.size + ' bytes of housing.size']);
+                  ' bytes long, not the ' + dist.size + ' bytes of ' +
+                  path.basename(dist.housing, '.exe') + '.size']);
     return false;
   }
   var d = images.description;

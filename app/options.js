@@ -7,6 +7,7 @@ var OPTIONS = [
   { name: 'version', type: 'string', help: 'desired kesh version, e.g. ' + process.version },
   { name: 'loglevel', type: 'string', help: "'error', 'warning' or 'info'" },
   { name: 'x64', type: 'boolean', help: 'create 64-bit executable' },
+  { name: 'shared-engine', type: 'boolean', help: 'use the engine library of the target machine' },
   { name: 'nobundle', type: 'boolean', help: "don't include dependencies" },
   { name: 'output', type: 'string', help: 'name of output executable' },
   { name: 'config', type: 'string', help: 'config file with includes' },
@@ -19,7 +20,7 @@ var LOGLEVELS = ['error', 'warning', 'info'];
 // Settings whose type is checked, in the order of the checks.
 var CHECKED = [
   ['input', 'string'], ['version', 'string'], ['loglevel', 'string'], ['x64', 'boolean'],
-  ['nobundle', 'boolean'], ['output', 'string'], ['config', 'string'],
+  ['shared-engine', 'boolean'], ['nobundle', 'boolean'], ['output', 'string'], ['config', 'string'],
   ['color', 'boolean'], ['no-color', 'boolean']
 ];
 

@@ -85,6 +85,7 @@ function exec(settings, stream) {
     if (version.charAt(0) !== 'v') version = 'v' + version;
     generate.generate(packed, { version: version,
                                 arch: settings.x64 ? 'x64' : 'x86',
+                                sharedEngine: settings['shared-engine'] === true,
                                 output: output }, report);
   }
   report.print();

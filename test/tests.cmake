@@ -57,10 +57,13 @@ target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
                            HOUSING_BINARY="$<TARGET_FILE:housing>"
                            MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
                            PELLIS_BINARY="${KESH_PELLIS}" PELLIS_ARCH="${KESH_DIST_ARCH}"
+                           SELF_CONTAINED_KESH="${KESH_SELF_CONTAINED}/kesh"
                            PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
-add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app)
+add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app self_contained_kesh)
 include(GoogleTest)
-gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60)
+# Self-contained executables keep their libraries in the cache home: the build's own.
+gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60
+                     ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/tmp/cache")
 
 # The allocation-failure run: the runtime with an allocator that fails the Nth allocation of
 # the runtime's own code, for every N of each operation it tries.

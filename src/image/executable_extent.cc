@@ -10,8 +10,6 @@
 
 namespace kesh {
 
-namespace {
-
 bool ReadAt(int fd, uint64_t offset, void* dst, size_t size) {
   ssize_t n;
   do {
@@ -19,8 +17,6 @@ bool ReadAt(int fd, uint64_t offset, void* dst, size_t size) {
   } while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(size);
 }
-
-}  // namespace
 
 uint64_t ExecutableExtent(int fd) {
   ElfW(Ehdr) eh;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <js/Context.h>
 #include <js/Transcoding.h>
 
 #include <cstdio>
@@ -12,7 +13,7 @@
 
 #include "core/errors.h"
 #include "core/natives.h"
-#include "image/executable_extent.h"
+#include "image/carried_libraries.h"
 #include "image/snapshot_layout.h"
 #include "core/util.h"
 
@@ -31,13 +32,28 @@ const char kModuleWrapperTail[] = "\n});";
 
 namespace {
 
-// The GNU build id, in hex, of the loaded engine library; empty when it has none.
+// Whether the object of `info` maps `address`.
+bool Maps(const struct dl_phdr_info* info, uintptr_t address) {
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && address >= begin && address - begin < ph.p_memsz) return true;
+  }
+  return false;
+}
+
+// The GNU build id, in hex, of the loaded engine library; empty when it has none. The library is
+// the object that holds the engine's code, whatever name it was loaded by.
 std::string EngineLibraryBuildId() {
-  std::string id;
+  struct Search {
+    uintptr_t engine_code;
+    std::string id;
+  } search{reinterpret_cast<uintptr_t>(&JS_NewContext), ""};
   dl_iterate_phdr(
       [](struct dl_phdr_info* info, size_t, void* data) -> int {
-        if (!info->dlpi_name || !strstr(info->dlpi_name, "libmozjs")) return 0;
-        std::string* out = static_cast<std::string*>(data);
+        Search* search = static_cast<Search*>(data);
+        if (!Maps(info, search->engine_code)) return 0;
+        std::string* out = &search->id;
         for (int i = 0; i < info->dlpi_phnum; i++) {
           const ElfW(Phdr)& ph = info->dlpi_phdr[i];
           if (ph.p_type != PT_NOTE) continue;
@@ -68,8 +84,8 @@ std::string EngineLibraryBuildId() {
         }
         return 1;
       },
-      &id);
-  return id;
+      &search);
+  return search.id;
 }
 
 // The built-in image and its CRC-32; false in an executable that has none.
@@ -173,7 +189,7 @@ std::string ExecutablePath(const char* argv0) {
 bool HasAppendedBytes(int fd) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;
-  uint64_t extent = ExecutableExtent(fd);
+  uint64_t extent = ProgramEnd(fd);
   return extent != 0 && static_cast<uint64_t>(st.st_size) > extent;
 }
 

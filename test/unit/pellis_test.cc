@@ -87,15 +87,16 @@ const char kUsage[] =
     "Usage: pellis [options] input\n"
     "\n"
     "Options:\n"
-    "  --help      help + help for option              [boolean]\n"
-    "  --version   desired kesh version, e.g. v0.12.2  [string]\n"
-    "  --loglevel  'error', 'warning' or 'info'        [string]\n"
-    "  --x64       create 64-bit executable            [boolean]\n"
-    "  --nobundle  don't include dependencies          [boolean]\n"
-    "  --output    name of output executable           [string]\n"
-    "  --config    config file with includes           [string]\n"
-    "  --color     force using color in console        [boolean]\n"
-    "  --no-color  disable color in console            [boolean]\n";
+    "  --help           help + help for option                        [boolean]\n"
+    "  --version        desired kesh version, e.g. v0.12.2            [string]\n"
+    "  --loglevel       'error', 'warning' or 'info'                  [string]\n"
+    "  --x64            create 64-bit executable                      [boolean]\n"
+    "  --shared-engine  use the engine library of the target machine  [boolean]\n"
+    "  --nobundle       don't include dependencies                    [boolean]\n"
+    "  --output         name of output executable                     [string]\n"
+    "  --config         config file with includes                     [string]\n"
+    "  --color          force using color in console                  [boolean]\n"
+    "  --no-color       disable color in console                      [boolean]\n";
 
 TEST_F(Pellis, HelpPrintsTheOptions) {
   ProcessResult r = RunPellis({"--help"});
@@ -132,6 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"bad_loglevel", {"--loglevel=loud", "a.js"}, "Bad loglevel: loud"},
         CommandLineCase{"bad_loglevel_apart", {"--loglevel", "all", "a.js"}, "Bad loglevel: all"},
         CommandLineCase{"nobundle_not_boolean", {"--nobundle=yes", "a.js"}, "'nobundle' must be of type 'boolean'"},
+        CommandLineCase{"shared_engine_not_boolean", {"--shared-engine=no", "a.js"}, "'shared-engine' must be of type 'boolean'"},
         CommandLineCase{"output_without_value", {"a.js", "--output"}, "'output' must be of type 'string'"},
         CommandLineCase{"output_before_option", {"--output", "--x64", "a.js"}, "'output' must be of type 'string'"},
         CommandLineCase{"config_without_value", {"a.js", "--config"}, "'config' must be of type 'string'"},
@@ -742,24 +744,38 @@ TEST_F(Pellis, TransformsJsxAndEs6WithTheProjectsBabel) {
   EXPECT_EQ(Run("app").out, "div from view.jsx span from modern.js <b/>\n");
 }
 
+// By default the output needs the C library alone; with --shared-engine it loads the machine's
+// engine and C++ runtime.
 TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   WriteText(dir_ / "project/main.js", "console.log('hello');\n");
-  ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello").status, 0);
-  ProcessResult r = RunProgram("readelf", {"-d", (dir_ / "hello").string()});
-  ASSERT_EQ(r.status, 0) << r.err;
-  std::set<std::string> needed;
-  std::regex entry("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
-  for (std::sregex_iterator it(r.out.begin(), r.out.end(), entry), end; it != end; ++it)
-    needed.insert((*it)[1]);
-  std::regex allowed("libmozjs-102\\.so\\.0|libstdc\\+\\+\\.so\\.6|libm\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|ld-linux.*"
+  const std::string sanitizers =
 #ifdef __SANITIZE_ADDRESS__
-                     // A sanitized build links the sanitizers' runtimes into what it makes.
-                     "|libasan\\.so\\.[0-9]+|libubsan\\.so\\.[0-9]+"
+      // A sanitized build links the sanitizers' runtimes into what it makes.
+      "|libasan\\.so\\.[0-9]+|libubsan\\.so\\.[0-9]+";
+#else
+      "";
 #endif
-  );
-  EXPECT_FALSE(needed.empty());
-  for (const std::string& lib : needed) EXPECT_TRUE(std::regex_match(lib, allowed)) << lib;
-  EXPECT_EQ(Run("hello").out, "hello\n");
+  struct {
+    Args options;
+    std::string allowed;
+  } cases[] = {
+      {{}, "libm\\.so\\.6|libc\\.so\\.6|ld-linux.*"},
+      {{"--shared-engine"},
+       "libmozjs-102\\.so\\.0|libstdc\\+\\+\\.so\\.6|libm\\.so\\.6|libgcc_s\\.so\\.1|libc\\.so\\.6|ld-linux.*"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Package((dir_ / "project/main.js").string(), "hello", c.options).status, 0);
+    ProcessResult r = RunProgram("readelf", {"-d", (dir_ / "hello").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::set<std::string> needed;
+    std::regex entry("\\(NEEDED\\)[^\\[]*\\[([^\\]]+)\\]");
+    for (std::sregex_iterator it(r.out.begin(), r.out.end(), entry), end; it != end; ++it)
+      needed.insert((*it)[1]);
+    std::regex allowed(c.allowed + sanitizers);
+    EXPECT_FALSE(needed.empty());
+    for (const std::string& lib : needed) EXPECT_TRUE(std::regex_match(lib, allowed)) << lib;
+    EXPECT_EQ(Run("hello").out, "hello\n");
+  }
 }
 
 // Without --x64 the executable is 32-bit x86, with it 64-bit, from either build's compiler.
