@@ -349,13 +349,14 @@ class Parser : public BaseObject {
     JS::RootedValue fn(cx);
     if (!GetCallback(kOnHeaders, &fn)) return !got_exception_;
     JS::RootedValueArray<2> argv(cx);
+    // Rooted before the URL's string is made: a collection then may move the array.
     JSObject* headers = CreateHeaders();
+    if (headers) argv[0].setObject(*headers);
     JSString* url = headers ? url_.ToString(cx) : nullptr;
     if (!url) {
       got_exception_ = true;
       return false;
     }
-    argv[0].setObject(*headers);
     argv[1].setString(url);
     JS::RootedValue rval(cx);
     if (!Call(fn, argv, &rval)) return false;

@@ -156,6 +156,27 @@ methods.forEach(function(name) {
   common.equal(r.messages[1].info.url, '/next');
 })();
 
+// A batch of headers stays intact when a collection runs between making its array and the
+// URL's string: over many messages some collections fall there.
+(function() {
+  var head = 'GET /' + new Array(40).join('u') + ' HTTP/1.1\r\n';
+  for (var i = 0; i < 40; i++) head += 'X-H' + i + ': v' + i + '\r\n';
+  var buffer = new Buffer(head + '\r\n');
+  var parser = new HTTPParser(REQUEST);
+  var wrong = 0;
+  parser[HTTPParser.kOnHeaders] = function(headers, url) {
+    var intact = headers.length === 62 ? headers[0] === 'X-H0' && headers[61] === 'v30'
+                                       : headers[0] === 'X-H31' && headers[17] === 'v39';
+    if (!intact) wrong++;
+  };
+  parser[HTTPParser.kOnHeadersComplete] = function() {};
+  for (var n = 0; n < 1000000; n++) {
+    parser.reinitialize(REQUEST);
+    parser.execute(buffer);
+  }
+  common.equal(wrong, 0, 'batches that changed');
+})();
+
 // Pipelined messages in one buffer.
 (function() {
   var r = parse(REQUEST, ['GET /1 HTTP/1.1\r\n\r\nPOST /2 HTTP/1.1\r\nContent-Length: 1\r\n\r\nxGET /3 HTTP/1.1\r\n\r\n']);
