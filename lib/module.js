@@ -440,7 +440,7 @@ Module.prototype._compile = function(content, filename) {
 
   var wrapper = Module.wrap(content);
 
-  var compiledWrapper = runInThisContext(wrapper, { filename: filename });
+  var compiledWrapper = runInThisContext(wrapper, { filename: filename, _keepCompiled: true });
   if (global.v8debug) {
     if (!resolvedArgv) {
       if (process.argv[1]) {

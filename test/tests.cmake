@@ -38,7 +38,7 @@ foreach(test_file ${KESH_JS_TESTS})
   endif()
   add_test(NAME ${test_name} COMMAND $<TARGET_FILE:${runtime}> ${test_file} WORKING_DIRECTORY ${test_dir})
   set_tests_properties(${test_name} PROPERTIES TIMEOUT 60 SKIP_RETURN_CODE 77
-                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_TEST_ADDONS=${KESH_TEST_ADDONS};KESH_TEST_PTY=$<TARGET_FILE:pty_run>;KESH_JS_PACKAGES=${CMAKE_BINARY_DIR}/js-packages")
+                       ENVIRONMENT "KESH_TEST_BINARY=$<TARGET_FILE:kesh>;TEST_TMPDIR=${CMAKE_BINARY_DIR}/tmp;KESH_COMPILE_CACHE=${CMAKE_BINARY_DIR}/tmp/compile-cache;KESH_TEST_ADDONS=${KESH_TEST_ADDONS};KESH_TEST_PTY=$<TARGET_FILE:pty_run>;KESH_JS_PACKAGES=${CMAKE_BINARY_DIR}/js-packages")
 endforeach()
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/tmp)
 

@@ -36,7 +36,7 @@ std::string& ProcessBuildId() {
   return id;
 }
 
-bool BuildId(JS::BuildIdCharVector* id) {
+bool AppendBuildId(JS::BuildIdCharVector* id) {
   return id->append(ProcessBuildId().data(), ProcessBuildId().size());
 }
 
@@ -139,9 +139,11 @@ RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code) {
   return already_AddRefed<JS::Stencil>(raw);
 }
 
+const std::string& Engine::BuildId() { return ProcessBuildId(); }
+
 bool Engine::InitializeProcess(const EngineOptions& options, const std::string& build_id) {
   ProcessBuildId() = build_id;
-  JS::SetProcessBuildIdOp(BuildId);
+  JS::SetProcessBuildIdOp(AppendBuildId);
   if (options.jitless) JS::DisableJitBackend();
   return JS_Init();
 }

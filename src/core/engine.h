@@ -38,6 +38,8 @@ class Engine {
   // JS_Init once per process, before the first Engine. Compiled code is stamped with
   // `build_id` and only code with the same stamp is decoded. False when the engine cannot start.
   static bool InitializeProcess(const EngineOptions& options, const std::string& build_id);
+  // The stamp given to InitializeProcess.
+  static const std::string& BuildId();
   static void ShutdownProcess();
 
   // `self_hosted_writer` receives the self-hosted code when it had to be compiled.

@@ -78,6 +78,7 @@ struct ScriptOptions {
   std::string filename = kDefaultFilename;
   bool display_errors = true;
   uint64_t timeout = 0;  // milliseconds; 0 for none
+  bool keep_compiled = false;  // the module loader's files: compiled code kept between runs
 };
 
 // Undefined or a string mean the defaults (a string names the file when compiling); anything
@@ -101,6 +102,8 @@ bool ReadOptions(JSContext* cx, JS::HandleValue value, bool compiling, ScriptOpt
       if (!name.ok()) return false;
       out->filename.assign(name.get(), name.length());
     }
+    if (!JS_GetProperty(cx, options, "_keepCompiled", &v)) return false;
+    out->keep_compiled = JS::ToBoolean(v);
   } else {
     if (!JS_GetProperty(cx, options, "timeout", &v)) return false;
     if (!v.isUndefined()) {
@@ -189,7 +192,8 @@ class ContextifyScript : public BaseObject {
     if (!ReadOptions(cx, args.get(1), true, &options)) return false;
     std::string source(code.get(), code.length());
     RegisterScriptSource(options.filename, source);
-    RefPtr<JS::Stencil> stencil = CompileScript(cx, ScriptScope::kGlobal, options.filename, source);
+    RefPtr<JS::Stencil> stencil =
+        CompileScript(cx, ScriptScope::kGlobal, options.filename, source, options.keep_compiled);
     if (!stencil) {
       if (options.display_errors) DecoratePendingError(cx);
       return false;

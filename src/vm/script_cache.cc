@@ -7,6 +7,8 @@
 #include <list>
 #include <string_view>
 
+#include "vm/compile_cache.h"
+
 namespace kesh {
 
 namespace {
@@ -67,7 +69,7 @@ ScriptCache& Cache() {
 }  // namespace
 
 RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::string& filename,
-                                  const std::string& source) {
+                                  const std::string& source, bool on_disk) {
   size_t hash = std::hash<std::string_view>()(source);
   if (JS::Stencil* cached = Cache().Find(scope, hash, filename, source)) return cached;
   JS::CompileOptions opts(cx);
@@ -75,7 +77,11 @@ RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::s
   opts.setNonSyntacticScope(scope == ScriptScope::kSandbox);
   JS::SourceText<mozilla::Utf8Unit> text;
   if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return nullptr;
-  RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
+  RefPtr<JS::Stencil> stencil = on_disk ? LoadCompiled(cx, opts, filename, source) : nullptr;
+  if (!stencil) {
+    stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
+    if (stencil && on_disk) StoreCompiled(cx, filename, source, stencil);
+  }
   if (stencil) Cache().Add(scope, hash, filename, source, stencil);
   return stencil;
 }

@@ -14,9 +14,10 @@ namespace kesh {
 // the sandbox first and so are compiled differently.
 enum class ScriptScope { kGlobal, kSandbox };
 
-// The compiled form of `source`; null with the exception (a syntax error) pending.
+// The compiled form of `source`; null with the exception (a syntax error) pending. With
+// `on_disk`, the compiled code of a large file is also kept between runs (vm/compile_cache.h).
 RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::string& filename,
-                                  const std::string& source);
+                                  const std::string& source, bool on_disk = false);
 
 // Drops every cached script. Must happen before the engine shuts down.
 void ClearScriptCache();
