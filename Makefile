@@ -57,6 +57,12 @@ example: all x86
 	$(BUILD)/pellis --config examples/pellis.json --output $(BUILD)/example-server examples/server.js
 	$(BUILD)/example-server --once
 
+# The self-contained runtime of each target as one archive:
+# build/dist/kesh-VERSION-linux-x64.tar.gz and build-x86/dist/kesh-VERSION-linux-x86.tar.gz.
+dist: all x86
+	cmake --build $(BUILD) --target runtime_archive
+	cmake --build $(X86_BUILD) --target runtime_archive
+
 bench: all
 	bench/run $(BUILD)
 

@@ -47,3 +47,22 @@ add_custom_command(
   DEPENDS kesh ${KESH_DIST_FILES} ${KESH_APP_FILES}
   COMMENT "Packaging the packaging compiler")
 add_custom_target(pellis_app ALL DEPENDS ${KESH_PELLIS})
+
+# `make dist`: the self-contained runtime as one archive, kesh-VERSION-linux-ARCH/bin/kesh in
+# dist/kesh-VERSION-linux-ARCH.tar.gz.
+string(REGEX REPLACE "^v" "" kesh_version ${KESH_DIST_VERSION})
+set(KESH_ARCHIVE_NAME kesh-${kesh_version}-linux-${KESH_DIST_ARCH})
+set(KESH_ARCHIVE ${CMAKE_BINARY_DIR}/dist/${KESH_ARCHIVE_NAME}.tar.gz)
+set(kesh_stage ${CMAKE_BINARY_DIR}/dist/stage)
+add_custom_command(
+  OUTPUT ${KESH_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${kesh_stage}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${kesh_stage}/${KESH_ARCHIVE_NAME}/bin
+  COMMAND ${CMAKE_COMMAND} -E copy ${KESH_SELF_CONTAINED}/kesh ${kesh_stage}/${KESH_ARCHIVE_NAME}/bin/kesh
+  COMMAND tar -C ${kesh_stage} --owner=0 --group=0 --numeric-owner -czf ${KESH_ARCHIVE}.tmp
+          ${KESH_ARCHIVE_NAME}
+  COMMAND ${CMAKE_COMMAND} -E rename ${KESH_ARCHIVE}.tmp ${KESH_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${kesh_stage}
+  DEPENDS ${KESH_SELF_CONTAINED}/kesh
+  COMMENT "Archiving the runtime as ${KESH_ARCHIVE_NAME}.tar.gz")
+add_custom_target(runtime_archive DEPENDS ${KESH_ARCHIVE})

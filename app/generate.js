@@ -117,13 +117,14 @@ function makeImages(maker, packed, work) {
 }
 
 // Writes the executable to `output` through a temporary file beside it, so that a failure
-// leaves nothing behind. Reports and returns false on failure.
+// leaves nothing behind. Returns { path, size } of what it wrote, or reports and returns null.
 function generate(packed, options, report) {
   var dist = locate(options.version, options.arch, options.sharedEngine);
   if (dist.error) {
     report.error(dist.error);
-    return false;
+    return null;
   }
+  options.progress.stage('compiling the image');
   var work = tempDir();
   var images;
   try {
@@ -133,24 +134,25 @@ function generate(packed, options, report) {
   }
   if (images.error) {
     report.error(images.error);
-    return false;
+    return null;
   }
   var housing;
   try {
     housing = fs.readFileSync(dist.housing);
   } catch (err) {
     report.error(['Cannot read file, ' + dist.housing, err.message]);
-    return false;
+    return null;
   }
   if (housing.length !== dist.size) {
     report.error(['The housing ' + dist.housing + ' is ' + housing.length +
                   ' bytes long, not the ' + dist.size + ' bytes of ' +
                   path.basename(dist.housing, '.exe') + '.size']);
-    return false;
+    return null;
   }
   var d = images.description;
   var group = Buffer.concat([housing].concat(imageParts(images.context, d.context.reservations),
                                              imageParts(images.startup, d.startup.reservations)));
+  options.progress.stage('writing');
   var output = path.resolve(options.output);
   var temp = path.join(path.dirname(output), '.' + path.basename(output) + '.pellis-' + process.pid);
   try {
@@ -160,10 +162,10 @@ function generate(packed, options, report) {
   } catch (err) {
     try { fs.unlinkSync(temp); } catch (ignored) {}
     report.error(['Cannot write the output executable ' + output, err.message]);
-    return false;
+    return null;
   }
   report.info(['The output executable was written', output]);
-  return true;
+  return { path: output, size: group.length };
 }
 
 exports.locate = locate;

@@ -12,6 +12,7 @@ var Report = require('./report');
 var Walker = require('./walker');
 var packer = require('./packer');
 var generate = require('./generate');
+var Progress = require('./progress');
 
 function colorOf(settings) {
   if (settings['no-color'] === true) return false;
@@ -23,8 +24,9 @@ function readPart(name) {
   return fs.readFileSync(path.join(__dirname, name), 'utf8');
 }
 
-// The bundle stage: the packed text, or null after reporting errors.
-function bundle(settings, report) {
+// The bundle stage: { packed, modules, assets } (the packed text and the numbers of files
+// stored as code and as content), or null after reporting errors.
+function bundle(settings, report, progress) {
   var input = path.resolve(settings.input);
   var root = path.dirname(input);
   var cfg = settings.config;
@@ -39,14 +41,32 @@ function bundle(settings, report) {
   var includes = config.normalize(cfg || {}, root, report);
   if (!includes) return null;
   var walker = new Walker({ root: root, patches: includes.patches,
-                            nobundle: settings.nobundle === true }, report);
+                            nobundle: settings.nobundle === true, progress: progress }, report);
+  progress.stage('walking');
   walker.addCode(input, null);
   includes.scripts.forEach(function(file) { walker.addCode(file, null); });
   includes.assets.forEach(function(file) { walker.addContent(file); });
   walker.walk();
   if (report.errors) return null;
-  return packer.pack({ prelude: readPart('prelude.js'), resolver: readPart('resolver.js') },
-                     walker.records, root, input);
+  progress.stage('packing');
+  var modules = 0, assets = 0;
+  walker.records.forEach(function(record) {
+    if (record.code !== null) modules++;
+    if (record.content !== null) assets++;
+  });
+  return { packed: packer.pack({ prelude: readPart('prelude.js'), resolver: readPart('resolver.js') },
+                               walker.records, root, input),
+           modules: modules, assets: assets };
+}
+
+function count(n, what) {
+  return n + ' ' + what + (n === 1 ? '' : 's');
+}
+
+// The last line of a build that wrote its executable.
+function summary(written, bundled) {
+  return written.path + ': ' + Progress.size(written.size) + ' (' + written.size + ' bytes), ' +
+         count(bundled.modules, 'module') + ', ' + count(bundled.assets, 'asset') + '\n';
 }
 
 function defaultOutput(input) {
@@ -79,16 +99,21 @@ function exec(settings, stream) {
     report.print();
     return 2;
   }
-  var packed = bundle(settings, report);
-  if (packed !== null) {
+  // While it works on a terminal the compiler shows how far it has come.
+  var progress = new Progress(stream, !!stream.isTTY && settings.loglevel !== 'error');
+  var bundled = bundle(settings, report, progress);
+  var written = null;
+  if (bundled !== null) {
     var version = settings.version || process.version;
     if (version.charAt(0) !== 'v') version = 'v' + version;
-    generate.generate(packed, { version: version,
-                                arch: settings.x64 ? 'x64' : 'x86',
-                                sharedEngine: settings['shared-engine'] === true,
-                                output: output }, report);
+    written = generate.generate(bundled.packed, { version: version,
+                                                  arch: settings.x64 ? 'x64' : 'x86',
+                                                  sharedEngine: settings['shared-engine'] === true,
+                                                  output: output, progress: progress }, report);
   }
+  progress.clear();
   report.print();
+  if (written) process.stdout.write(summary(written, bundled));
   return report.errors ? 1 : 0;
 }
 

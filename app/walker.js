@@ -18,11 +18,12 @@ function Record() {
   this.stat = null;
 }
 
-// `options`: root (the input's folder), patches (absolute path -> [text, replacement, ...])
-// and nobundle.
+// `options`: root (the input's folder), patches (absolute path -> [text, replacement, ...]),
+// nobundle and progress (told of every file stored).
 function Walker(options, report) {
   var self = this;
   this.root = options.root;
+  this._progress = options.progress;
   this.records = new Map();
   this._patches = options.patches || {};
   this._nobundle = !!options.nobundle;
@@ -87,6 +88,7 @@ Walker.prototype._storeCode = function(file, from) {
     this._primaries(file, body, from);
   }
   this._record(file).code = body;
+  this._progress.stored(Buffer.byteLength(body));
   this._queue.push({ run: this._storeStat, path: file });
   this._report.info(['The file was included into output executable as js code', file]);
 };
@@ -255,6 +257,7 @@ Walker.prototype._storeContent = function(file) {
     return;
   }
   this._record(file).content = content;
+  this._progress.stored(content.length);
   this._queue.push({ run: this._storeStat, path: file });
   this._report.info(['The file was included into output executable as raw content', file]);
 };

@@ -57,9 +57,10 @@ target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
                            HOUSING_BINARY="$<TARGET_FILE:housing>"
                            MKSNAPSHOT_BINARY="$<TARGET_FILE:mksnapshot>"
                            PELLIS_BINARY="${KESH_PELLIS}" PELLIS_ARCH="${KESH_DIST_ARCH}"
-                           SELF_CONTAINED_KESH="${KESH_SELF_CONTAINED}/kesh"
+                           RUNTIME_ARCHIVE="${KESH_ARCHIVE}" ENGINE_LIBRARY="${KESH_ENGINE_LIBRARY}"
+                           PTY_RUN_BINARY="$<TARGET_FILE:pty_run>"
                            PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
-add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app self_contained_kesh)
+add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app runtime_archive pty_run)
 include(GoogleTest)
 # Self-contained executables keep their libraries in the cache home: the build's own.
 gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60

@@ -20,6 +20,9 @@ foreach(lib libgcc_s.so.1 libstdc++.so.6 libmozjs-102.so.0)
     message(FATAL_ERROR "${lib} of the target architecture is not installed")
   endif()
   list(APPEND KESH_CARRIED_LIBS ${path})
+  if(lib STREQUAL "libmozjs-102.so.0")
+    set(KESH_ENGINE_LIBRARY ${path})
+  endif()
   if(lib STREQUAL "libstdc++.so.6")
     list(APPEND KESH_CARRIED_LIBS ${Z_SHARED_LIB} ${UV_SHARED_LIB})
   endif()
@@ -37,8 +40,9 @@ add_custom_command(OUTPUT ${KESH_LAUNCHER}
 function(kesh_self_contained output library entry natives)
   add_library(${library} SHARED ${entry} $<TARGET_OBJECTS:${natives}> $<TARGET_OBJECTS:builtin_image>)
   target_link_libraries(${library} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>")
-  # Its own references bind at link time: fewer symbol look-ups when it is loaded.
-  target_link_options(${library} PRIVATE -Wl,-Bsymbolic)
+  # Its own references bind at link time and its relative relocations are packed: less work
+  # for the loader at every start.
+  target_link_options(${library} PRIVATE -Wl,-Bsymbolic -Wl,-z,pack-relative-relocs)
   set_target_properties(${library} PROPERTIES PREFIX "" OUTPUT_NAME ${library}
                         LIBRARY_OUTPUT_DIRECTORY ${KESH_SELF_CONTAINED}/unstripped)
   set(carried ${KESH_SELF_CONTAINED}/${library}.so)

@@ -778,6 +778,49 @@ TEST_F(Pellis, OutputDependsOnlyOnRuntimeLibraries) {
   }
 }
 
+// The last line on standard output names the executable written, its size and what it holds.
+TEST_F(Pellis, SummaryLineNamesTheOutput) {
+  WriteText(dir_ / "project/main.js", "require('./two'); console.log(1);\n");
+  WriteText(dir_ / "project/two.js", "module.exports = 2;\n");
+  WriteText(dir_ / "project/a.txt", "a\n");
+  WriteText(dir_ / "project/pellis.json", "{\"assets\": [\"a.txt\"]}\n");
+  ProcessResult made = Package((dir_ / "project/main.js").string(), "app",
+                               {"--config", (dir_ / "project/pellis.json").string()});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err.find('\r'), std::string::npos) << "no progress off a terminal";
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(made.out, m, std::regex("(.*): [0-9.]+ MB \\(([0-9]+) bytes\\), "
+                                                       "2 modules, 1 asset\n")))
+      << made.out;
+  EXPECT_EQ(m[1].str(), (dir_ / "app").string());
+  EXPECT_EQ(std::stoull(m[2].str()), fs::file_size(dir_ / "app"));
+}
+
+// On a terminal one progress line is rewritten in place through the stages and cleared before
+// the summary; --loglevel error shows none of it.
+TEST_F(Pellis, ProgressLineOnATerminal) {
+  WriteText(dir_ / "project/main.js", "require('./two'); console.log(1);\n");
+  WriteText(dir_ / "project/two.js", "module.exports = 2;\n");
+  Args make = Concat(kOwnTarget, {"--output", (dir_ / "app").string(),
+                                  (dir_ / "project/main.js").string()});
+  ProcessResult r = RunProgram(PTY_RUN_BINARY, Concat({"--size", "200x24", PELLIS_BINARY}, make));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string clear = "\r\x1b[K";
+  for (const char* stage : {"walking", "packing", "compiling the image", "writing"})
+    EXPECT_NE(r.out.find(clear + "pellis: " + stage + ", "), std::string::npos) << stage << r.out;
+  EXPECT_NE(r.out.find(clear + "pellis: writing, 2 files, "), std::string::npos) << r.out;
+  size_t summary = r.out.find(clear + (dir_ / "app").string() + ": ");
+  ASSERT_NE(summary, std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("pellis: ", summary), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << "the summary is the only line";
+
+  ProcessResult quiet = RunProgram(PTY_RUN_BINARY,
+                                   Concat({"--size", "200x24", PELLIS_BINARY, "--loglevel", "error"}, make));
+  ASSERT_EQ(quiet.status, 0) << quiet.out;
+  EXPECT_EQ(quiet.out.find("\x1b[K"), std::string::npos) << quiet.out;
+  EXPECT_EQ(quiet.out.rfind((dir_ / "app").string() + ": ", 0), 0u) << quiet.out;
+}
+
 // Without --x64 the executable is 32-bit x86, with it 64-bit, from either build's compiler.
 TEST_F(Pellis, BothTargets) {
   fs::path peer = fs::path(PELLIS_BINARY).parent_path() / "dist/v0.12.2" /

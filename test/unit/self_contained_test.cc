@@ -44,6 +44,7 @@ const char kHide[] =
     "         /usr/lib/*-linux-gnu/libz.so.1*; do\n"
     "  [ -L \"$f\" ] || [ ! -e \"$f\" ] || mount --bind \"$KESH_EMPTY\" \"$f\"\n"
     "done\n"
+    "eval \"${KESH_PREPARE:-}\"\n"
     "set +e; exec \"$@\"\n";
 
 class SelfContained : public ::testing::Test {
@@ -141,14 +142,157 @@ TEST_F(SelfContained, RunsFromMemoryWithoutACacheFolder) {
   EXPECT_EQ(ReadText(cache_), "a file where the cache home would be\n");
 }
 
-// The runtime that `make dist` lays out runs scripts where the libraries are hidden.
+// The runtime that `make dist` archives runs scripts where the libraries are hidden.
 TEST_F(SelfContained, DistributedRuntimeRunsScripts) {
+  fs::create_directories(dir_ / "unpacked");
+  ProcessResult unpacked = RunProgram("tar", {"-xzf", RUNTIME_ARCHIVE, "-C", (dir_ / "unpacked").string()});
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  std::string name = fs::path(RUNTIME_ARCHIVE).filename().string();
+  fs::path kesh = dir_ / "unpacked" / name.substr(0, name.size() - 7) / "bin/kesh";
+  ASSERT_TRUE(fs::exists(kesh)) << kesh;
   WriteText(dir_ / "script.js",
-            "console.log(require('zlib').gunzipSync(require('zlib').gzipSync('packed')).toString(),"
-            " process.argv[2]);\n");
-  ProcessResult r = RunHidden(SELF_CONTAINED_KESH, {(dir_ / "script.js").string(), "arg"});
-  EXPECT_EQ(r.out, "packed arg\n") << r.err;
+            "var zlib = require('zlib');\n"
+            "console.log(zlib.gunzipSync(zlib.gzipSync('packed')).toString(), process.argv[2],\n"
+            "            process.execPath === " + std::string("'") + kesh.string() + "');\n");
+  ProcessResult r = RunHidden(kesh.string(), {(dir_ / "script.js").string(), "arg"});
+  EXPECT_EQ(r.out, "packed arg true\n") << r.err;
   EXPECT_EQ(r.status, 0);
+}
+
+// The cache after a first run: the file of the carried engine and the folder.
+class SelfContainedCache : public SelfContained {
+ protected:
+  void SetUp() override {
+    SelfContained::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(Package(PELLIS_ARCH, dir_ / "app").status, 0);
+    ProcessResult first = RunHidden((dir_ / "app").string());
+    ASSERT_EQ(first.status, 7) << first.err;
+    folder_ = cache_ / "kesh";
+    for (const auto& e : fs::directory_iterator(folder_)) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("libmozjs-102.so.0.", 0) == 0 && name.find(".stamp") == std::string::npos)
+        engine_ = e.path();
+    }
+    ASSERT_FALSE(engine_.empty());
+    engine_bytes_ = ReadText(engine_);
+  }
+
+  // Runs the application with the libraries hidden; it must work.
+  void ExpectRuns(const Args& env = {}) {
+    ProcessResult r = RunHidden((dir_ / "app").string(), {}, env);
+    EXPECT_EQ(r.out, Expected(PELLIS_ARCH)) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 7);
+  }
+
+  // The names in the folder that are neither libraries nor stamps: temporary files left behind.
+  std::vector<std::string> Leftovers() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) {
+      std::string name = e.path().filename().string();
+      if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+    }
+    return names;
+  }
+
+  fs::path folder_;
+  fs::path engine_;
+  std::string engine_bytes_;
+};
+
+TEST_F(SelfContainedCache, HoldsTheCarriedLibrariesPrivately) {
+  struct stat st;
+  ASSERT_EQ(stat(folder_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(stat(engine_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  // The very bytes of the engine that the build carried.
+  EXPECT_EQ(engine_bytes_, ReadText(fs::canonical(ENGINE_LIBRARY)));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// A library changed after it was written is checked whole again, found wrong and replaced,
+// whether its bytes were changed in place or the file cut short.
+TEST_F(SelfContainedCache, TamperedLibrariesAreNotUsed) {
+  struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"overwritten", std::string(engine_bytes_.size(), '\xcc')},
+      {"truncated", engine_bytes_.substr(0, engine_bytes_.size() / 2)},
+      {"emptied", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteText(engine_, c.bytes);
+    ExpectRuns();
+    EXPECT_TRUE(ReadText(engine_) == engine_bytes_);
+  }
+}
+
+// A folder that others may write, or that belongs to someone else, is never used: a library
+// removed from it is not written back, and the application runs from memory.
+TEST_F(SelfContainedCache, FoldersOthersControlAreNotUsed) {
+  struct {
+    const char* name;
+    std::string command;
+  } cases[] = {
+      {"writable by others", "chmod 0777 '" + folder_.string() + "'"},
+      {"readable by others", "chmod 0755 '" + folder_.string() + "'"},
+      {"owned by another user", "chown 65534 '" + folder_.string() + "'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RunProgram("sh", {"-c", c.command}).status, 0);
+    fs::remove(engine_);
+    ExpectRuns();
+    EXPECT_FALSE(fs::exists(engine_));
+    ASSERT_EQ(RunProgram("sh", {"-c", "chown 0 '" + folder_.string() + "' && chmod 0700 '" +
+                                          folder_.string() + "'"}).status, 0);
+  }
+  // Back in the user's own hands the folder is used again.
+  ExpectRuns();
+  EXPECT_TRUE(ReadText(engine_) == engine_bytes_);
+}
+
+// An entry that others may write is replaced by one of the user's own.
+TEST_F(SelfContainedCache, EntriesOthersMayWriteAreReplaced) {
+  fs::permissions(engine_, fs::perms::owner_read | fs::perms::others_write);
+  ExpectRuns();
+  struct stat st;
+  ASSERT_EQ(stat(engine_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0077, 0u);
+  EXPECT_TRUE(ReadText(engine_) == engine_bytes_);
+}
+
+// Copies started together on an empty cache each write their own files and all run.
+TEST_F(SelfContainedCache, CopiesStartedTogetherOnAnEmptyCacheAllRun) {
+  fs::remove_all(folder_);
+  std::string app = (dir_ / "app").string(), out = (dir_ / "out").string();
+  ProcessResult r = RunHidden(
+      "sh", {"-c", "for i in 1 2 3 4; do (\"$0\" > \"$1.$i\" 2>&1; echo \"status $?\" >> \"$1.$i\") & done; wait",
+             app, out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (int i = 1; i <= 4; i++)
+    EXPECT_EQ(ReadText(out + "." + std::to_string(i)), Expected(PELLIS_ARCH) + "status 7\n") << i;
+  EXPECT_TRUE(Leftovers().empty());
+  EXPECT_TRUE(ReadText(engine_) == engine_bytes_);
+  ExpectRuns();
+}
+
+// A cache on a full disk leaves no partial files and the application runs from memory; when
+// not even memory files can be written the executable says which library it could not unpack.
+TEST_F(SelfContainedCache, FullDisks) {
+  fs::remove_all(folder_);
+  fs::create_directories(folder_);
+  ExpectRuns({"KESH_PREPARE=mount -t tmpfs -o size=1m,mode=0700 none '" + folder_.string() + "'"});
+  ProcessResult r = RunHidden("sh", {"-c", "trap '' XFSZ; ulimit -f 1024; exec \"$0\"",
+                                     (dir_ / "app").string()});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.status, 127);
+  EXPECT_EQ(r.err.rfind((dir_ / "app").string() + ": cannot unpack lib", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find(": File too large\n"), std::string::npos) << r.err;
 }
 
 }  // namespace
