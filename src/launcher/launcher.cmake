@@ -2,11 +2,11 @@
 # zlib, libuv and the engine as the build machine has them, then the runtime as a shared
 # object), so that a target machine needs nothing but the C library.
 add_executable(launcher src/launcher/launcher_main.cc src/launcher/library_cache.cc
-               src/launcher/library_copy.cc src/image/carried_libraries.cc
+               src/launcher/library_copy.cc src/launcher/sha256.cc src/image/carried_libraries.cc
                src/image/executable_extent.cc)
 target_include_directories(launcher PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_options(launcher PRIVATE -static-libstdc++ -static-libgcc)
-# Nettle's hash picks the processor's SHA instructions where it has them, and links small.
+# Nettle's hash links small; src/launcher/sha256.cc adds the processor's SHA instructions.
 kesh_static_dep(NETTLE_LIB libnettle.a)
 target_link_libraries(launcher PRIVATE ${NETTLE_LIB} ${CMAKE_DL_LIBS})
 

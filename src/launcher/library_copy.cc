@@ -1,7 +1,6 @@
 #include "launcher/library_copy.h"
 
 #include <fcntl.h>
-#include <nettle/sha2.h>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -9,21 +8,22 @@
 #include <cerrno>
 #include <cstring>
 
+#include "launcher/sha256.h"
+
 namespace kesh {
 
 bool HashMatches(int fd, uint64_t size, const uint8_t sha256[32]) {
   struct stat st;
   if (fstat(fd, &st) != 0 || static_cast<uint64_t>(st.st_size) != size) return false;
-  struct sha256_ctx hash;
-  sha256_init(&hash);
-  if (size > 0) {
+  uint8_t digest[32];
+  if (size == 0) {
+    Sha256(nullptr, 0, digest);
+  } else {
     void* bytes = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     if (bytes == MAP_FAILED) return false;
-    sha256_update(&hash, size, static_cast<const uint8_t*>(bytes));
+    Sha256(static_cast<const uint8_t*>(bytes), size, digest);
     munmap(bytes, size);
   }
-  uint8_t digest[SHA256_DIGEST_SIZE];
-  sha256_digest(&hash, sizeof digest, digest);
   return memcmp(digest, sha256, sizeof digest) == 0;
 }
 
