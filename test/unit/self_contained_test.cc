@@ -281,6 +281,30 @@ TEST_F(SelfContainedCache, CopiesStartedTogetherOnAnEmptyCacheAllRun) {
   ExpectRuns();
 }
 
+// A folder on a read-only mount is used for what it holds; what it lacks comes from memory.
+TEST_F(SelfContainedCache, ReadOnlyFolders) {
+  fs::remove(engine_);
+  std::string folder = "'" + folder_.string() + "'";
+  ExpectRuns({"KESH_PREPARE=mount --bind " + folder + " " + folder + " && mount -o remount,bind,ro " +
+              folder});
+  EXPECT_FALSE(fs::exists(engine_));
+  EXPECT_TRUE(Leftovers().empty());
+}
+
+// An executable whose carried bytes were damaged says so rather than load them.
+TEST_F(SelfContainedCache, DamagedExecutablesSaySo) {
+  fs::remove_all(folder_);
+  std::string bytes = ReadText(dir_ / "app");
+  bytes[bytes.size() / 2] ^= 0x55;  // inside the engine library
+  WriteText(dir_ / "damaged", bytes);
+  fs::permissions(dir_ / "damaged", fs::perms::owner_all);
+  ProcessResult r = RunHidden((dir_ / "damaged").string());
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, (dir_ / "damaged").string() + ": the libraries in this executable are damaged\n");
+  EXPECT_EQ(r.status, 13);
+  EXPECT_TRUE(Leftovers().empty());
+}
+
 // A cache on a full disk leaves no partial files and the application runs from memory; when
 // not even memory files can be written the executable says which library it could not unpack.
 TEST_F(SelfContainedCache, FullDisks) {
