@@ -116,6 +116,8 @@ bool CaptureStackTrace(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+}  // namespace
+
 bool CollectGarbage(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   JS::PrepareForFullGC(cx);
@@ -123,8 +125,6 @@ bool CollectGarbage(JSContext* cx, unsigned argc, JS::Value* vp) {
   args.rval().setUndefined();
   return true;
 }
-
-}  // namespace
 
 RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code) {
   if (code.length() == 0) return nullptr;

@@ -33,6 +33,9 @@ struct EngineImages {
 // nothing pending, when `code` is empty or does not decode.
 RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code);
 
+// gc(): a full, shrinking collection
+bool CollectGarbage(JSContext* cx, unsigned argc, JS::Value* vp);
+
 class Engine {
  public:
   // JS_Init once per process, before the first Engine. Compiled code is stamped with

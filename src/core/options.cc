@@ -83,7 +83,14 @@ bool NumericFlag(const std::string& arg, const char* dashed, size_t* out) {
   return false;
 }
 
-// Applies one engine flag; false when the engine has no such flag.
+// The debug port as the C library's string-to-integer conversion reads it.
+bool ParseDebugPort(const char* text, int* port) {
+  *port = atoi(text);
+  return *port >= 1024 && *port <= 65535;
+}
+
+}  // namespace
+
 bool ApplyEngineFlag(const std::string& arg, EngineOptions* engine) {
   if (arg == "--expose-gc" || arg == "--expose_gc") return engine->expose_gc = true;
   if (arg == "--jitless" || arg == "--no-opt" || arg == "--noopt") return engine->jitless = true;
@@ -96,14 +103,6 @@ bool ApplyEngineFlag(const std::string& arg, EngineOptions* engine) {
          NumericFlag(arg, "--max-old-space-size", &engine->max_old_space_mb) ||
          NumericFlag(arg, "--max-new-space-size", &engine->max_new_space_kb);
 }
-
-// The debug port as the C library's string-to-integer conversion reads it.
-bool ParseDebugPort(const char* text, int* port) {
-  *port = atoi(text);
-  return *port >= 1024 && *port <= 65535;
-}
-
-}  // namespace
 
 ParseOutcome ParseArgs(const std::vector<std::string>& args, RuntimeOptions* options,
                        std::vector<std::string>* script_args, std::vector<std::string>* exec_args) {

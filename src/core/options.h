@@ -53,6 +53,9 @@ struct ParseOutcome {
 ParseOutcome ParseArgs(const std::vector<std::string>& args, RuntimeOptions* options,
                        std::vector<std::string>* script_args, std::vector<std::string>* exec_args);
 
+// Applies one engine flag to `engine`; false when the engine has no such flag.
+bool ApplyEngineFlag(const std::string& arg, EngineOptions* engine);
+
 // The packaged application's argument order: user arguments go to the application, runtime
 // options only after "--runtime".
 std::vector<std::string> ReorderArgs(const std::vector<std::string>& args);
