@@ -21,10 +21,13 @@ binding.Z_MIN_LEVEL = -1;
 binding.Z_MAX_LEVEL = 9;
 binding.Z_DEFAULT_LEVEL = binding.Z_DEFAULT_COMPRESSION;
 
-// The constants, not the binding's class.
+// The constants, not the binding's class; also gathered as zlib.constants, where newer code
+// looks for them.
+var constants = {};
 Object.keys(binding).forEach(function(key) {
-  if (/^Z[A-Z_]/.test(key)) exports[key] = binding[key];
+  if (/^Z[A-Z_]/.test(key)) exports[key] = constants[key] = binding[key];
 });
+exports.constants = Object.freeze(constants);
 
 exports.codes = {
   Z_OK: binding.Z_OK,
