@@ -124,7 +124,9 @@ stopped.destroy();
 
 // File streams and sockets, which have their own destroy.
 var dir = common.tmpDir;
+fs.rmSync(dir, { recursive: true, force: true });
 fs.mkdirSync(dir, { recursive: true });
+process.on('exit', function() { fs.rmSync(dir, { recursive: true, force: true }); });
 var file = path.join(dir, 'finished.txt');
 fs.writeFileSync(file, 'file');
 var fileIn = fs.createReadStream(file);
