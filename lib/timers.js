@@ -5,6 +5,7 @@
 
 var Timer = process.binding('timer_wrap').Timer;
 var L = require('_linklist');
+var asyncContext = require('_async_context');
 var debug = require('util').debuglog('timer');
 
 var kOnTimeout = Timer.kOnTimeout | 0;
@@ -86,7 +87,7 @@ function expireList(list) {
     if (domain && domain._disposed) continue;
 
     if (domain) domain.enter();
-    first._onTimeout();
+    runInContext(first, first._onTimeout);
     if (domain) domain.exit();
   }
 
@@ -96,6 +97,18 @@ function expireList(list) {
   if (lists[msecs] === list) delete lists[msecs];
 }
 
+
+// Calls item's callback in the async context it was made in, when it carries one.
+function runInContext(item, callback) {
+  var context = item._asyncContext;
+  if (context === undefined) {
+    callback.call(item);
+    return;
+  }
+  var previous = asyncContext.enter(context);
+  callback.call(item);
+  asyncContext.leave(context, previous);
+}
 
 function unenroll(item) {
   L.remove(item);
@@ -180,6 +193,8 @@ exports.setTimeout = function(callback, after) {
   }
 
   timer.domain = process.domain;
+  if (asyncContext.enabled)
+    timer._asyncContext = asyncContext.resource('Timeout', timer);
 
   active(timer);
 
@@ -209,6 +224,8 @@ exports.setInterval = function(callback, repeat) {
   timer._onTimeout = wrapper;
   timer._repeat = true;
   timer.domain = process.domain;
+  if (asyncContext.enabled)
+    timer._asyncContext = asyncContext.resource('Timeout', timer);
 
   active(timer);
 
@@ -246,13 +263,14 @@ function Timeout(after) {
   this._idleStart = null;
   this._onTimeout = null;
   this._repeat = false;
+  this._asyncContext = undefined;
 }
 
 
 // The expiry function of an unreferenced Timeout's own handle.
 function unrefdHandle() {
   var owner = this.owner;
-  if (owner._onTimeout) owner._onTimeout();
+  if (owner._onTimeout) runInContext(owner, owner._onTimeout);
   if (!owner._repeat) owner.close();
 }
 
@@ -337,7 +355,7 @@ function runImmediates(queue) {
     if (domain)
       domain.enter();
 
-    immediate._onImmediate();
+    runInContext(immediate, immediate._onImmediate);
 
     if (domain)
       domain.exit();
@@ -349,6 +367,7 @@ function Immediate() { }
 
 Immediate.prototype.domain = undefined;
 Immediate.prototype._onImmediate = undefined;
+Immediate.prototype._asyncContext = undefined;
 Immediate.prototype._idleNext = undefined;
 Immediate.prototype._idlePrev = undefined;
 
@@ -374,6 +393,8 @@ exports.setImmediate = function(callback) {
 
   if (process.domain)
     immediate.domain = process.domain;
+  if (asyncContext.enabled)
+    immediate._asyncContext = asyncContext.resource('Immediate', immediate);
 
   L.append(immediateQueue, immediate);
 

@@ -479,6 +479,8 @@
   startup.processFatal = function() {
     process._fatalException = function(er) {
       var caught = false;
+      // The callbacks that were running have ended.
+      NativeModule.require('_async_context').reset();
       if (process.domain && process.domain._errorHandler)
         caught = process.domain._errorHandler(er);
       // What the domain did not handle still reaches 'uncaughtException'.
@@ -555,6 +557,7 @@
 
     tickInfo = process._setupNextTick(tickInfo, _tickCallback, _runMicrotasks);
 
+    var asyncContext = NativeModule.require('_async_context');
     promiseJobs = _runMicrotasks.pending;
     var rejectionEvents = _runMicrotasks.rejections;
     var processRejections = startup.promiseRejections(_runMicrotasks.takeRejections);
@@ -605,7 +608,9 @@
         // No try around the call: a rethrow would put its own place on the exception. The
         // entry is taken already, so should the process survive a throw, the next pass goes
         // on after it.
-        if (tock.args === undefined)
+        if (tock.context !== undefined)
+          runTickInContext(tock);
+        else if (tock.args === undefined)
           callback();
         else
           callback.apply(null, tock.args);
@@ -628,7 +633,9 @@
         domain = tock.domain;
         if (domain)
           domain.enter();
-        if (tock.args === undefined)
+        if (tock.context !== undefined)
+          runTickInContext(tock);
+        else if (tock.args === undefined)
           callback();
         else
           callback.apply(null, tock.args);
@@ -659,6 +666,15 @@
       return rejectionEvents[0] !== 0 || processRejections.waiting();
     }
 
+    function runTickInContext(tock) {
+      var previous = asyncContext.enter(tock.context);
+      if (tock.args === undefined)
+        tock.callback();
+      else
+        tock.callback.apply(null, tock.args);
+      asyncContext.leave(tock.context, previous);
+    }
+
     function nextTick(callback) {
       // Ticks queued while exiting would never run.
       if (process._exiting)
@@ -674,7 +690,8 @@
       var obj = {
         callback: callback,
         domain: process.domain || null,
-        args: args
+        args: args,
+        context: asyncContext.enabled ? asyncContext.resource('TickObject', null) : undefined
       };
 
       nextTickQueue[tickInfo[kLength]++] = obj;

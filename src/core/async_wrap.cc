@@ -230,13 +230,25 @@ bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// trackPromiseContext(holder): each promise job runs with holder[0] as it was when the job was
+// queued
+bool TrackPromiseContext(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kArray, "holder must be an array"}})) return false;
+  JS::RootedObject holder(cx, &args[0].toObject());
+  args.rval().setUndefined();
+  return Environment::GetCurrent(cx)->microtasks()->TrackContext(cx, holder);
+}
+
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
   static const char* const kProviders[] = {
 #define V(name) #name,
       KESH_PROVIDER_TYPES(V)
 #undef V
   };
-  if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4)) return false;
+  if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4) ||
+      !SetMethod(cx, target, "trackPromiseContext", TrackPromiseContext, 1))
+    return false;
   JS::RootedObject providers(cx, JS_NewPlainObject(cx));
   if (!providers) return false;
   for (size_t i = 0; i < sizeof kProviders / sizeof kProviders[0]; i++)

@@ -12,7 +12,7 @@ namespace kesh {
 
 class MicrotaskQueue : public JS::JobQueue {
  public:
-  explicit MicrotaskQueue(JSContext* cx) : queue_(cx), rejections_(cx) {}
+  explicit MicrotaskQueue(JSContext* cx) : queue_(cx), contexts_(cx), holder_(cx), rejections_(cx) {}
 
   JSObject* getIncumbentGlobal(JSContext* cx) override;
   bool enqueuePromiseJob(JSContext* cx, JS::HandleObject promise, JS::HandleObject job,
@@ -28,6 +28,10 @@ class MicrotaskQueue : public JS::JobQueue {
   // call into Drain when there is nothing to run.
   uint32_t* pending_field() { return &pending_; }
 
+  // From now on each job runs with holder[0] set to what it was when the job was queued (the
+  // async context of script), and put back after.
+  bool TrackContext(JSContext* cx, JS::HandleObject holder);
+
   // The promises that jobs and script rejected with no handler, waiting for script.
   PromiseRejections* rejections() { return &rejections_; }
 
@@ -37,6 +41,8 @@ class MicrotaskQueue : public JS::JobQueue {
   js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext* cx) override;
 
   JS::PersistentRooted<ObjectVector> queue_;
+  JS::PersistentRooted<ObjectVector> contexts_;  // beside queue_ while a holder is set
+  JS::PersistentRooted<JSObject*> holder_;
   bool draining_ = false;
   uint32_t pending_ = 0;
   PromiseRejections rejections_;

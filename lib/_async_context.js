@@ -1,0 +1,107 @@
+'use strict';
+
+// The async context that callbacks carry: the id of the resource whose callback runs, the id of
+// the one that made it, and the stores of every AsyncLocalStorage. Nothing is carried until
+// async_hooks is used: timers, ticks, immediates and native wrappers read `enabled` first.
+
+var binding = process.binding('async_wrap');
+
+function Context(asyncId, triggerAsyncId, stores) {
+  this.asyncId = asyncId;
+  this.triggerAsyncId = triggerAsyncId;
+  this.stores = stores;  // null, or AsyncLocalStorage key -> store, never changed once made
+}
+
+var root = new Context(1, 0, null);
+// Shared with the queue of promise jobs, which runs each job in the context that queued it.
+var state = [root];
+var nextId = 1;
+var saved = [];  // contexts to go back to after the native callbacks that run now
+var hooks = [];  // enabled createHook callbacks
+
+exports.Context = Context;
+exports.enabled = false;
+
+exports.current = function() {
+  return state[0];
+};
+
+exports.newAsyncId = function() {
+  return ++nextId;
+};
+
+// The context of a resource made now, announced to the init hooks.
+function resource(type, object, triggerAsyncId) {
+  var current = state[0];
+  var context = new Context(++nextId, triggerAsyncId === undefined ? current.asyncId : triggerAsyncId,
+                            current.stores);
+  for (var i = 0; i < hooks.length; i++) {
+    if (hooks[i].init) hooks[i].init(context.asyncId, type, context.triggerAsyncId, object);
+  }
+  return context;
+}
+exports.resource = resource;
+
+// Enters context and returns the one it replaced, for leave.
+exports.enter = function(context) {
+  var previous = state[0];
+  state[0] = context;
+  for (var i = 0; i < hooks.length; i++) {
+    if (hooks[i].before) hooks[i].before(context.asyncId);
+  }
+  return previous;
+};
+
+exports.leave = function(context, previous) {
+  for (var i = 0; i < hooks.length; i++) {
+    if (hooks[i].after) hooks[i].after(context.asyncId);
+  }
+  state[0] = previous;
+};
+
+exports.destroy = function(asyncId) {
+  for (var i = 0; i < hooks.length; i++) {
+    if (hooks[i].destroy) hooks[i].destroy(asyncId);
+  }
+};
+
+// Switches without hooks: AsyncLocalStorage's run and enterWith.
+exports.set = function(context) {
+  var previous = state[0];
+  state[0] = context;
+  return previous;
+};
+
+// An uncaught exception ends every callback that was running.
+exports.reset = function() {
+  saved.length = 0;
+  state[0] = root;
+};
+
+exports.addHook = function(hook) {
+  if (hooks.indexOf(hook) === -1) hooks.push(hook);
+  enable();
+};
+
+exports.removeHook = function(hook) {
+  var at = hooks.indexOf(hook);
+  if (at !== -1) hooks.splice(at, 1);
+};
+
+// From now on every new native wrapper, timer, immediate, tick and promise job carries the
+// context it was made in.
+function enable() {
+  if (exports.enabled) return;
+  exports.enabled = true;
+  var flags = binding.setupHooks({}, function init() {
+    this._asyncContext = resource(this.constructor.name || 'NATIVE', this);
+  }, function pre() {
+    // A parent made before the hooks were set up carries no context.
+    saved.push(exports.enter(this._asyncContext || state[0]));
+  }, function post() {
+    exports.leave(this._asyncContext || state[0], saved.pop());
+  });
+  flags[0] = 1;
+  binding.trackPromiseContext(state);
+}
+exports.enable = enable;
