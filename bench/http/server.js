@@ -1,5 +1,6 @@
 // The runtime's HTTP server of the benchmark: `hello` answers every request with a short text,
-// `json` parses a JSON request body and answers with a small JSON text. Prints its port.
+// `hello-als` the same inside an AsyncLocalStorage run of its own, `json` parses a JSON request
+// body and answers with a small JSON text. Prints its port.
 'use strict';
 var http = require('http');
 
@@ -24,7 +25,14 @@ function onJson(req, res) {
   });
 }
 
-var server = http.createServer(mode === 'json' ? onJson : onHello);
+var als = mode === 'hello-als' ? new (require('async_hooks').AsyncLocalStorage)() : null;
+var requests = 0;
+
+function onHelloInStore(req, res) {
+  als.run(++requests, onHello, req, res);
+}
+
+var server = http.createServer(mode === 'json' ? onJson : als ? onHelloInStore : onHello);
 server.listen(0, '127.0.0.1', function() {
   console.log(server.address().port);
 });
