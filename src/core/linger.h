@@ -10,9 +10,11 @@
 namespace kesh {
 
 // How long to spin: longer than the loop thread takes to turn one completion into the next
-// request, short beside a real wait. Nothing on one processor, where spinning only keeps the
-// other side from running.
-inline uint64_t LingerNs() { return uv_available_parallelism() > 1 ? 100 * 1000 : 0; }
+// request (100 us unless the caller knows better), short beside a real wait. Nothing on one
+// processor, where spinning only keeps the other side from running.
+inline uint64_t LingerNs(uint64_t ns = 100 * 1000) {
+  return uv_available_parallelism() > 1 ? ns : 0;
+}
 
 inline void Relax() {
 #if defined(__x86_64__) || defined(__i386__)
