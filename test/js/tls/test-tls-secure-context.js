@@ -2,6 +2,7 @@
 // lists, ticket keys and the argument checks; a context's own CAs never reach the shared
 // root store.
 'use strict';
+var child_process = require('child_process');
 var common = require('../../common');
 var peers = require('./peers');
 var tls = require('tls');
@@ -32,6 +33,16 @@ common.throws(function() { context('SSLv2_server_method'); },
               /^SSLv2 methods are not supported by this TLS library$/);
 common.throws(function() { tls.createSecureContext({ secureProtocol: 'SSLv3_method' }); },
               /SSLv3 methods are not supported/);
+
+// The switches that would allow SSL 2 or 3 make every context an error instead.
+['ssl2', 'ssl3'].forEach(function(version) {
+  var run = child_process.spawnSync(process.execPath, ['--enable-' + version, '-e',
+                                                       "require('tls').createSecureContext()"]);
+  common.equal(run.status, 1);
+  common.ok(new RegExp(version.toUpperCase().replace('SSL', 'SSLv') +
+                       ' is not supported by this TLS library: --enable-' + version +
+                       ' cannot be used').test(run.stderr.toString()), run.stderr.toString());
+});
 
 // Keys under a pass phrase.
 tls.createSecureContext({ key: certs.encryptedKey, passphrase: 'sesame', cert: certs.client.cert });
