@@ -51,6 +51,10 @@ class SelfContained : public ::testing::Test {
  protected:
   void SetUp() override {
     if (geteuid() != 0) GTEST_SKIP() << "mount namespaces need root";
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "a sanitized build's executables load the machine's sanitizer runtimes, "
+                    "which need its C++ runtime";
+#endif
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = fs::temp_directory_path() / ("kesh-self-contained-" + std::to_string(getpid()) + "-" +
                                         info->name());
