@@ -91,11 +91,13 @@ function readPackage(requestPath) {
     e.message = 'Error parsing ' + jsonPath + ': ' + e.message;
     throw e;
   }
-  var pkg = { main: undefined, exports: undefined, imports: undefined, jsonPath: jsonPath };
+  var pkg = { main: undefined, exports: undefined, imports: undefined, type: undefined,
+              jsonPath: jsonPath };
   if (parsed !== null && typeof parsed === 'object') {
     pkg.main = parsed.main;
     pkg.exports = parsed.exports;
     pkg.imports = parsed.imports;
+    pkg.type = parsed.type;
   }
   return packageCache[requestPath] = pkg;
 }
@@ -468,10 +470,45 @@ function stripBOM(content) {
 }
 
 
+// The "type" of the package a folder belongs to, from the nearest package.json: "module" or
+// "commonjs".
+var packageTypes = Object.create(null);
+function packageType(dir) {
+  if (dir in packageTypes) return packageTypes[dir];
+  var pkg;
+  try {
+    pkg = readPackage(dir);
+  } catch (e) {
+    pkg = { type: undefined };  // a package.json that does not parse is no module package
+  }
+  var parent = path.dirname(dir);
+  var type = pkg ? (pkg.type === 'module' ? 'module' : 'commonjs') :
+                   parent === dir ? 'commonjs' : packageType(parent);
+  return packageTypes[dir] = type;
+}
+
+// Whether a file is an ES module: .mjs, or .js in a "type": "module" package.
+Module._isModuleFile = function(filename) {
+  var ext = path.extname(filename);
+  return ext === '.mjs' || (ext === '.js' && packageType(path.dirname(filename)) === 'module');
+};
+
 Module._extensions['.js'] = function(module, filename) {
+  if (Module._isModuleFile(filename)) throw requireOfModuleError(filename);
   var content = readFileUtf8(filename);
   module._compile(stripBOM(content), filename);
 };
+
+Module._extensions['.mjs'] = function(module, filename) {
+  throw requireOfModuleError(filename);
+};
+
+
+function requireOfModuleError(filename) {
+  var err = new Error('Cannot require() the ES module ' + filename + ': load it with import() instead');
+  err.code = 'ERR_REQUIRE_ESM';
+  return err;
+}
 
 
 Module._extensions['.json'] = function(module, filename) {
@@ -489,7 +526,11 @@ Module._extensions['.kesh'] = process.dlopen;
 
 
 Module.runMain = function() {
-  Module._load(process.argv[1], null, true);
+  var main = Module._resolveFilename(process.argv[1], null);
+  if (Module._isModuleFile(main))
+    NativeModule.require('_esm_loader').runMain(main);
+  else
+    Module._load(process.argv[1], null, true);
   // Ticks queued by the main module's first run.
   process._tickCallback();
 };

@@ -44,6 +44,11 @@
 
     startup.processRawDebug();
 
+    // import() in every script; the ES module loader is loaded by its first use.
+    process.binding('module_wrap').setLoader(function() {
+      NativeModule.require('_esm_loader');
+    });
+
     startup.resolveArgv0();
 
     if (NativeModule.exists('_third_party_main') &&

@@ -135,6 +135,13 @@ bool Execute(JSContext* cx, JS::Stencil* stencil, JS::HandleObjectVector scope,
   JS::InstantiateOptions instantiate;
   JS::RootedScript script(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
   if (!script) return false;
+  // import() in a file's code resolves against that file.
+  const char* filename = JS_GetScriptFilename(script);
+  if (filename && filename[0] == '/') {
+    JSString* name = JS_NewStringCopyZ(cx, filename);
+    if (!name) return false;
+    JS::SetScriptPrivate(script, JS::StringValue(name));
+  }
   bool ok;
   if (options.timeout == 0) {
     ok = scope.empty() ? JS_ExecuteScript(cx, script, rval) : JS_ExecuteScript(cx, scope, script, rval);
