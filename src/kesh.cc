@@ -29,6 +29,7 @@
 #include "image/snapshot_images.h"
 #include "os/process_object.h"
 #include "core/util.h"
+#include "debug/debug_start.h"
 
 namespace kesh {
 
@@ -36,9 +37,6 @@ namespace {
 
 // The executable carries an application image it cannot use.
 const int kDamagedImageExitCode = 13;
-
-volatile sig_atomic_t early_debug_signal = 0;
-uv_async_t dispatch_debug_messages_async;
 
 struct AtExitEntry {
   void (*fn)(void*);
@@ -70,29 +68,6 @@ void RegisterSignalHandler(int signal, void (*handler)(int), bool reset_handler)
 void SignalExit(int signo) {
   uv_tty_reset_mode();
   raise(signo);
-}
-
-// Starts the debugger agent; false (with the failure printed) when it cannot start.
-bool StartDebug(Environment*, bool) {
-  // No agent is built into this runtime yet: report the failure the way a failed start is
-  // reported and carry on without a debugger.
-  fprintf(stderr, "Starting debugger on port %d failed\n", runtime().options.debug_port);
-  fflush(stderr);
-  runtime().debugger_running = false;
-  return false;
-}
-
-void EnableDebugSignalHandler(int) {
-  uv_async_send(&dispatch_debug_messages_async);
-}
-
-void DispatchDebugMessages(uv_async_t*) {
-  Environment* env = runtime().env;
-  if (!env || runtime().debugger_running) return;
-  fprintf(stderr, "Starting debugger agent.\n");
-  fflush(stderr);
-  JSAutoRealm ar(env->cx(), env->global());
-  StartDebug(env, false);
 }
 
 // Read buffers and conversion results are blocks of 64 KiB to a few MB that the collector
@@ -137,44 +112,9 @@ void InstallSignalHandlers() {
   RegisterSignalHandler(SIGPIPE, SIG_IGN, false);
   RegisterSignalHandler(SIGINT, SignalExit, true);
   RegisterSignalHandler(SIGTERM, SignalExit, true);
-  if (!runtime().options.use_debug_agent) {
-    RegisterSignalHandler(SIGUSR1, EnableDebugSignalHandler, false);
-    if (early_debug_signal) raise(SIGUSR1);
-  }
+  if (!runtime().options.use_debug_agent) InstallDebugSignalHandler();
 }
 
-// Runs the bootstrap: its value is a function taking `process`.
-void LoadEnvironment(Environment* env) {
-  JSContext* cx = env->cx();
-  atexit([] { uv_tty_reset_mode(); });
-  const NativeSource* bootstrap = FindNativeSource("kesh");
-  CHECK(bootstrap != nullptr);
-  JS::RootedScript script(cx, InstantiateBuiltinScript(cx, "kesh"));
-  if (!script) {
-    RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
-    JS::CompileOptions opts(cx);
-    opts.setFileAndLine("kesh.js", 1);
-    JS::SourceText<mozilla::Utf8Unit> text;
-    CHECK(text.init(cx, bootstrap->source, bootstrap->length, JS::SourceOwnership::Borrowed));
-    script = JS::Compile(cx, opts, text);
-  }
-  if (!script) {
-    ReportPendingException(cx);
-    Exit(3);
-  }
-  JS::RootedValue fn(cx);
-  if (!JS_ExecuteScript(cx, script, &fn)) {
-    ReportPendingException(cx);
-    Exit(4);
-  }
-  CHECK(IsFunction(fn));
-
-  JS::RootedObject process(cx, env->process_object());
-  JS::RootedValueArray<1> args(cx);
-  args[0].setObject(*process);
-  JS::RootedValue rval(cx);
-  if (!JS_CallFunctionValue(cx, env->global(), fn, args, &rval)) TriggerUncaughtException(cx);
-}
 
 // Calls process.emit(event, code) through MakeCallback.
 void EmitProcessEvent(Environment* env, const char* event, int32_t code) {
@@ -236,21 +176,12 @@ int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
   JS::RootedObject global(cx, engine->NewGlobal());
   if (!global) FatalError("kesh::Start", "cannot create the global object");
   JSAutoRealm ar(cx, global);
-  auto env = std::make_unique<Environment>(cx, global);
+  std::unique_ptr<Environment> env = NewEnvironment(cx, global, argv, exec_argv);
+  if (!env) Exit(10);
   runtime().env = env.get();
-  {
-    JS::RootedObject cache(cx, JS_NewPlainObject(cx));
-    JS::RootedObject load_list(cx, JS::NewArrayObject(cx, 0));
-    CHECK(cache && load_list);
-    env->set_binding_cache_object(cache);
-    env->set_module_load_list_array(load_list);
-  }
-  if (!CreateProcessObject(env.get(), argv, exec_argv)) {
-    ReportPendingException(cx);
-    Exit(10);
-  }
   if (runtime().options.use_debug_agent) StartDebug(env.get(), runtime().options.debug_wait_connect);
   LoadEnvironment(env.get());
+  if (runtime().options.use_debug_agent) EnableDebug(env.get());
   env->part<IdleCollector>();
   RunLoop(env.get());
   int code = EmitExit(env.get());
@@ -264,6 +195,55 @@ int RunEnvironment(Engine* engine, const std::vector<std::string>& argv,
 
 }  // namespace
 
+std::unique_ptr<Environment> NewEnvironment(JSContext* cx, JS::HandleObject global,
+                                            const std::vector<std::string>& argv,
+                                            const std::vector<std::string>& exec_argv) {
+  auto env = std::make_unique<Environment>(cx, global);
+  JS::RootedObject cache(cx, JS_NewPlainObject(cx));
+  JS::RootedObject load_list(cx, JS::NewArrayObject(cx, 0));
+  CHECK(cache && load_list);
+  env->set_binding_cache_object(cache);
+  env->set_module_load_list_array(load_list);
+  if (!CreateProcessObject(env.get(), argv, exec_argv)) {
+    ReportPendingException(cx);
+    return nullptr;
+  }
+  return env;
+}
+
+// Runs the bootstrap: its value is a function taking `process`.
+void LoadEnvironment(Environment* env) {
+  JSContext* cx = env->cx();
+  atexit([] { uv_tty_reset_mode(); });
+  const NativeSource* bootstrap = FindNativeSource("kesh");
+  CHECK(bootstrap != nullptr);
+  JS::RootedScript script(cx, InstantiateBuiltinScript(cx, "kesh"));
+  if (!script) {
+    RegisterScriptSource("kesh.js", std::string(bootstrap->source, bootstrap->length));
+    JS::CompileOptions opts(cx);
+    opts.setFileAndLine("kesh.js", 1);
+    JS::SourceText<mozilla::Utf8Unit> text;
+    CHECK(text.init(cx, bootstrap->source, bootstrap->length, JS::SourceOwnership::Borrowed));
+    script = JS::Compile(cx, opts, text);
+  }
+  if (!script) {
+    ReportPendingException(cx);
+    Exit(3);
+  }
+  JS::RootedValue fn(cx);
+  if (!JS_ExecuteScript(cx, script, &fn)) {
+    ReportPendingException(cx);
+    Exit(4);
+  }
+  CHECK(IsFunction(fn));
+
+  JS::RootedObject process(cx, env->process_object());
+  JS::RootedValueArray<1> args(cx);
+  args[0].setObject(*process);
+  JS::RootedValue rval(cx);
+  if (!JS_CallFunctionValue(cx, env->global(), fn, args, &rval)) TriggerUncaughtException(cx);
+}
+
 void AtExit(void (*fn)(void*), void* arg) {
   at_exit_functions = new AtExitEntry{fn, arg, at_exit_functions};
 }
@@ -271,12 +251,7 @@ void AtExit(void (*fn)(void*), void* arg) {
 int Start(int argc, char** argv) {
   EndProcessOnExit();
   if (getenv("KESH_INVALID_UTF8")) runtime().replace_invalid_utf8 = false;
-  {
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sa.sa_handler = [](int) { early_debug_signal = 1; };
-    sigaction(SIGUSR1, &sa, nullptr);
-  }
+  InstallEarlyDebugSignalHandler();
   CHECK(argc > 0);
   TuneAllocator();
   argv = uv_setup_args(argc, argv);
@@ -284,8 +259,7 @@ int Start(int argc, char** argv) {
   uv_loop_t* loop = uv_default_loop();
   runtime().prog_start_time = static_cast<double>(uv_now(loop));
   uv_disable_stdio_inheritance();
-  uv_async_init(loop, &dispatch_debug_messages_async, DispatchDebugMessages);
-  uv_unref(reinterpret_cast<uv_handle_t*>(&dispatch_debug_messages_async));
+  InitDebugDispatch(loop);
 
   std::vector<std::string> script_args, exec_args;
   ParseCommandLine(argc, argv, &script_args, &exec_args);
@@ -314,7 +288,7 @@ int Start(int argc, char** argv) {
     runtime().engine = nullptr;
   }
   Engine::ShutdownProcess();
-  uv_close(reinterpret_cast<uv_handle_t*>(&dispatch_debug_messages_async), nullptr);
+  CloseDebugDispatch();
   uv_run(loop, UV_RUN_NOWAIT);
   SetExitStatus(code);
   return code;

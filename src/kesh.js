@@ -77,8 +77,7 @@
 
       var Module = NativeModule.require('module');
 
-      if (global.v8debug &&
-          process.execArgv.some(function(arg) {
+      if (process.execArgv.some(function(arg) {
             return arg.match(/^--debug-brk(=[0-9]*)?$/);
           })) {
 

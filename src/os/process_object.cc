@@ -35,6 +35,7 @@
 #include "core/req_wrap.h"
 #include "core/runtime.h"
 #include "core/util.h"
+#include "debug/debug_start.h"
 
 namespace kesh {
 
@@ -430,16 +431,23 @@ bool DebugProcess(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// For requests the engine has nothing to act on: a debug break without a debugger agent, the
-// idle state of a CPU profiler it does not have.
+// For requests the engine has nothing to act on: the idle state of a CPU profiler it does not
+// have.
 bool NothingToDo(JSContext*, unsigned argc, JS::Value* vp) {
   JS::CallArgsFromVp(argc, vp).rval().setUndefined();
   return true;
 }
 
+// _debugPause()
+bool DebugPause(JSContext* cx, unsigned argc, JS::Value* vp) {
+  PauseDebug(Environment::GetCurrent(cx));
+  JS::CallArgsFromVp(argc, vp).rval().setUndefined();
+  return true;
+}
+
 // _debugEnd()
-bool DebugEnd(JSContext*, unsigned argc, JS::Value* vp) {
-  runtime().debugger_running = false;
+bool DebugEnd(JSContext* cx, unsigned argc, JS::Value* vp) {
+  StopDebug(Environment::GetCurrent(cx));
   JS::CallArgsFromVp(argc, vp).rval().setUndefined();
   return true;
 }
@@ -632,7 +640,7 @@ const JSFunctionSpec kProcessMethods[] = {
     JS_FN("initgroups", InitGroups, 2, JSPROP_ENUMERATE),
     JS_FN("_kill", Kill, 2, JSPROP_ENUMERATE),
     JS_FN("_debugProcess", DebugProcess, 1, JSPROP_ENUMERATE),
-    JS_FN("_debugPause", NothingToDo, 0, JSPROP_ENUMERATE),
+    JS_FN("_debugPause", DebugPause, 0, JSPROP_ENUMERATE),
     JS_FN("_debugEnd", DebugEnd, 0, JSPROP_ENUMERATE),
     JS_FN("hrtime", Hrtime, 1, JSPROP_ENUMERATE),
     JS_FN("dlopen", Dlopen, 2, JSPROP_ENUMERATE),
