@@ -1082,6 +1082,8 @@ commands.disconnect = function() {
   this.breakOnUncaught = false;
   this.setExceptionHook();
   this.clearStepping();
+  // Nor does a program wait any longer for a client to stop it before its first line.
+  this.dbg.onEnterFrame = undefined;
   this.resume();
   return undefined;
 };

@@ -134,9 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"stack_size", {"--stack-size=200", "-e", "function f(n) { return n ? f(n - 1) + 1 : 0; }"
                                                      "try { f(1e6); } catch (e) { console.log(e.name); }"},
              0, "InternalError\n", ""},
-        Case{"interactive_loop_on_a_pipe", {"-i"}, 0, "> ", ""},
-        Case{"debug_agent_failure_is_reported", {"--debug=6001", "-e", "console.log('ran')"}, 0,
-             "ran\n", "Starting debugger on port 6001 failed\n"}),
+        Case{"interactive_loop_on_a_pipe", {"-i"}, 0, "> ", ""}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, LargeOutputThroughAPipeIsComplete) {

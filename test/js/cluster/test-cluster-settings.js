@@ -27,6 +27,8 @@ freePort(function(port) {
   first = cluster.fork({ EXTRA: 'x' });
   cluster.setupMaster({ args: ['d'], execArgv: ['--debug-brk=123', '--debug-port=7000'] });
   second = cluster.fork();
+  // Stopped before its first line, it waits for a debugger client to let it go.
+  release(base + 2);
 
   var seen = {};
   [first, second].forEach(function(worker) {
@@ -36,6 +38,17 @@ freePort(function(port) {
     });
   });
 });
+
+// Connects to a debugger agent once it listens, and lets the program run on.
+function release(port) {
+  var socket = net.connect(port, '127.0.0.1');
+  socket.on('error', function() { setTimeout(release, 20, port); });
+  socket.on('connect', function() {
+    var body = JSON.stringify({ seq: 1, type: 'request', command: 'continue' });
+    socket.end('Content-Length: ' + body.length + '\r\n\r\n' + body);
+    socket.resume();
+  });
+}
 
 function freePort(cb) {
   var server = net.createServer().listen(0, '127.0.0.1', function() {
