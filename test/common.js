@@ -6,7 +6,10 @@ var path = require('path');
 
 exports.testDir = path.dirname(__filename);
 exports.fixturesDir = path.join(exports.testDir, 'fixtures');
-exports.tmpDir = path.join(process.env.TEST_TMPDIR || '/tmp', 'kesh-test-' + process.pid);
+// Unique per process: a test that leaves its folder behind cannot disturb a later one that
+// gets the same process id.
+exports.tmpDir = path.join(process.env.TEST_TMPDIR || '/tmp',
+                           'kesh-test-' + process.pid + '-' + Date.now().toString(36));
 
 function fail(message) {
   var e = new Error(message);

@@ -49,7 +49,9 @@ ours.setPrivateKey(keys.textField(text, 'private-key'), 'hex');
 ours.setPublicKey(keys.textField(text, 'public-key'), 'hex');
 var expected = o(['pkeyutl', '-derive', '-inkey', 'dh1.pem', '-peerkey', 'dh2.pub']);
 var secret = ours.computeSecret(keys.textField(peerText, 'public-key'), 'hex');
-common.equal(secret.toString('hex'), expected.toString('hex'));
+// Ours keeps the prime's length; the tool drops leading zero bytes (one secret in 256 has one).
+common.equal(secret.length, 256);
+common.equal(secret.toString('hex').replace(/^(00)+/, ''), expected.toString('hex').replace(/^(00)+/, ''));
 common.equal(ours.getPublicKey('hex').replace(/^0+/, ''), keys.textField(text, 'public-key').replace(/^0+/, ''));
 // A private key alone also brings its public key.
 var lone = crypto.createDiffieHellman(new Buffer(modp14, 'hex'), new Buffer([2]));
