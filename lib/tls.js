@@ -196,3 +196,4 @@ exports.TLSSocket = tlsWrap.TLSSocket;
 exports.Server = tlsWrap.Server;
 exports.createServer = tlsWrap.createServer;
 exports.connect = tlsWrap.connect;
+exports.createSecurePair = require('_tls_legacy').createSecurePair;

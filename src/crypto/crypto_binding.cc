@@ -16,7 +16,8 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
                 void*) {
   InitCryptoOnce();
   const RuntimeOptions& options = runtime().options;
-  return DefineSecureContext(cx, target) && DefineCipherBase(cx, target) &&
+  return DefineSecureContext(cx, target) && DefineConnection(cx, target) &&
+         DefineCipherBase(cx, target) &&
          DefineDiffieHellman(cx, target) && DefineECDH(cx, target) && DefineHmac(cx, target) &&
          DefineHash(cx, target) && DefineSignVerify(cx, target) && DefineCertificate(cx, target) &&
          DefineSetEngine(cx, target) && DefinePBKDF2(cx, target) &&

@@ -21,6 +21,7 @@ bool DefineCertificate(JSContext* cx, JS::HandleObject target);
 bool DefinePublicKeyCipher(JSContext* cx, JS::HandleObject target);
 bool DefineSetEngine(JSContext* cx, JS::HandleObject target);
 bool DefineSecureContext(JSContext* cx, JS::HandleObject target);
+bool DefineConnection(JSContext* cx, JS::HandleObject target);
 
 }  // namespace crypto
 }  // namespace kesh

@@ -13,6 +13,7 @@
 #include "core/util.h"
 #include "crypto/openssl_util.h"
 #include "crypto/secure_context.h"
+#include "crypto/ssl_info.h"
 #include "crypto/tls_wrap.h"
 #include "crypto/x509_object.h"
 
@@ -21,12 +22,6 @@ namespace kesh {
 namespace {
 
 using SSLSessionPointer = std::unique_ptr<SSL_SESSION, crypto::FreeWith<SSL_SESSION, SSL_SESSION_free>>;
-using X509StoreCtxPointer =
-    std::unique_ptr<X509_STORE_CTX, crypto::FreeWith<X509_STORE_CTX, X509_STORE_CTX_free>>;
-
-void FreeX509Stack(STACK_OF(X509)* stack) { sk_X509_pop_free(stack, X509_free); }
-using X509StackPointer =
-    std::unique_ptr<STACK_OF(X509), crypto::FreeWith<STACK_OF(X509), FreeX509Stack>>;
 
 TLSCallbacks* UnwrapTLS(JSContext* cx, const JS::CallArgs& args) {
   return BaseObject::UnwrapThis<TLSCallbacks>(cx, args);
@@ -50,8 +45,6 @@ bool SetStringResult(JSContext* cx, const JS::CallArgs& args, const char* data, 
   args.rval().setString(s);
   return true;
 }
-
-bool IsSelfIssued(X509* cert) { return X509_check_issued(cert, cert) == X509_V_OK; }
 
 }  // namespace
 
@@ -159,86 +152,14 @@ bool TLSCallbacks::EnableHelloParser(JSContext* cx, unsigned argc, JS::Value* vp
 bool TLSCallbacks::GetPeerCertificate(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
-  if (!self) return false;
-  crypto::ClearErrorOnReturn clear;
-  // The peer's own certificate comes from the session, which a resumed connection restores
-  // without the rest of the chain.
-  crypto::X509Pointer peer(SSL_get1_peer_certificate(self->ssl_));
-  if (!peer) {
-    JSObject* empty = JS_NewPlainObject(cx);
-    if (!empty) return false;
-    args.rval().setObject(*empty);
-    return true;
-  }
-  JS::RootedObject result(cx, crypto::X509ToObject(cx, peer.get()));
-  if (!result) return false;
-  args.rval().setObject(*result);
-  if (!JS::ToBoolean(args.get(0))) return true;
-
-  Environment* env = self->env();
-  X509StackPointer stack(sk_X509_new_null());
-  if (STACK_OF(X509)* chain = SSL_get_peer_cert_chain(self->ssl_)) {
-    for (int i = 0; i < sk_X509_num(chain); i++) {
-      X509* entry = sk_X509_value(chain, i);
-      if (X509_cmp(entry, peer.get()) == 0) continue;
-      X509_up_ref(entry);
-      sk_X509_push(stack.get(), entry);
-    }
-  }
-  // Link issuers: first from the chain the peer sent, then from the context's store.
-  JS::RootedObject current(cx, result);
-  crypto::X509Pointer cert(std::move(peer));
-  JS::RootedValue link(cx);
-  for (;;) {
-    crypto::X509Pointer issuer;
-    for (int i = 0; i < sk_X509_num(stack.get()); i++) {
-      if (X509_check_issued(sk_X509_value(stack.get(), i), cert.get()) == X509_V_OK) {
-        issuer.reset(sk_X509_delete(stack.get(), i));
-        break;
-      }
-    }
-    if (!issuer && !IsSelfIssued(cert.get())) {
-      X509StoreCtxPointer store_ctx(X509_STORE_CTX_new());
-      X509* found = nullptr;
-      SSL_CTX* ctx = SSL_get_SSL_CTX(self->ssl_);
-      if (store_ctx &&
-          X509_STORE_CTX_init(store_ctx.get(), SSL_CTX_get_cert_store(ctx), nullptr, nullptr) ==
-              1 &&
-          X509_STORE_CTX_get1_issuer(&found, store_ctx.get(), cert.get()) == 1)
-        issuer.reset(found);
-    }
-    if (!issuer) break;
-    JS::RootedObject next(cx, crypto::X509ToObject(cx, issuer.get()));
-    if (!next) return false;
-    link.setObject(*next);
-    if (!JS_SetPropertyById(cx, current, env->issuer_certificate_string(), link)) return false;
-    current = next;
-    cert = std::move(issuer);
-    if (IsSelfIssued(cert.get())) break;
-  }
-  if (IsSelfIssued(cert.get())) {
-    link.setObject(*current);
-    if (!JS_SetPropertyById(cx, current, env->issuer_certificate_string(), link)) return false;
-  }
-  return true;
+  return self && crypto::PeerCertificate(cx, self->ssl_, JS::ToBoolean(args.get(0)), args.rval());
 }
 
 // getSession() -> Buffer or undefined
 bool TLSCallbacks::GetSession(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
-  if (!self) return false;
-  args.rval().setUndefined();
-  SSL_SESSION* session = SSL_get_session(self->ssl_);
-  if (!session) return true;
-  int size = i2d_SSL_SESSION(session, nullptr);
-  if (size <= 0) return true;
-  JS::RootedObject buffer(cx, Buffer::New(cx, static_cast<size_t>(size)));
-  if (!buffer) return false;
-  auto* out = reinterpret_cast<unsigned char*>(Buffer::Data(buffer));
-  i2d_SSL_SESSION(session, &out);
-  args.rval().setObject(*buffer);
-  return true;
+  return self && crypto::SessionBuffer(cx, self->ssl_, args.rval());
 }
 
 // setSession(session)
@@ -250,12 +171,7 @@ bool TLSCallbacks::SetSession(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ThrowTypeError(cx, "Bad argument");
   if (!Buffer::HasInstance(args[0])) return ThrowTypeError(cx, "Not a buffer");
   args.rval().setUndefined();
-  crypto::ClearErrorOnReturn clear;
-  SSLSessionPointer session = DecodeSession(args[0]);
-  if (!session) return true;
-  if (SSL_set_session(self->ssl_, session.get()) != 1)
-    return ThrowError(cx, "SSL_set_session error");
-  return true;
+  return crypto::SetSessionFromBuffer(cx, self->ssl_, args[0]);
 }
 
 // loadSession(session) -> { servername } for the next session lookup
@@ -304,31 +220,14 @@ bool TLSCallbacks::IsInitFinished(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool TLSCallbacks::VerifyError(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
-  if (!self) return false;
-  crypto::X509Pointer peer(SSL_get1_peer_certificate(self->ssl_));
-  // A resumed session keeps the result of the verification of its first connection.
-  long result = peer ? SSL_get_verify_result(self->ssl_) : X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT;
-  if (result == X509_V_OK) {
-    args.rval().setNull();
-    return true;
-  }
-  return crypto::MakeVerifyError(cx, result, args.rval());
+  return self && crypto::VerifyErrorValue(cx, self->ssl_, args.rval());
 }
 
 // getCurrentCipher() -> { name, version } or undefined
 bool TLSCallbacks::GetCurrentCipher(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
-  if (!self) return false;
-  args.rval().setUndefined();
-  const SSL_CIPHER* cipher = SSL_get_current_cipher(self->ssl_);
-  if (!cipher) return true;
-  JS::RootedObject info(cx, JS_NewPlainObject(cx));
-  if (!info || !SetStringProperty(cx, info, "name", SSL_CIPHER_get_name(cipher)) ||
-      !SetStringProperty(cx, info, "version", SSL_CIPHER_get_version(cipher)))
-    return false;
-  args.rval().setObject(*info);
-  return true;
+  return self && crypto::CurrentCipher(cx, self->ssl_, args.rval());
 }
 
 // getProtocol() -> the negotiated protocol version ("TLSv1.3"), or null before the handshake

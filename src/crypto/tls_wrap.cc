@@ -11,6 +11,7 @@
 #include "core/util.h"
 #include "crypto/openssl_util.h"
 #include "crypto/secure_context.h"
+#include "crypto/ssl_info.h"
 
 namespace kesh {
 
@@ -652,32 +653,14 @@ int TLSCallbacks::TLSExtStatusCallback(SSL* ssl, void*) {
 
 void TLSCallbacks::OnClientHello(void* arg, const ClientHelloParser::ClientHello& hello) {
   auto* self = static_cast<TLSCallbacks*>(arg);
-  Environment* env = self->env();
-  JSContext* cx = env->cx();
-  JS::RootedObject info(cx, JS_NewPlainObject(cx));
-  JS::RootedValue session(cx, JS::ObjectOrNullValue(Buffer::Copy(
-                                  cx, reinterpret_cast<const char*>(hello.session_id),
-                                  hello.session_size)));
-  JS::RootedValue servername(cx);
-  JSString* name = hello.servername
-                       ? JS_NewStringCopyN(cx, reinterpret_cast<const char*>(hello.servername),
-                                           hello.servername_size)
-                       : JS_GetEmptyString(cx);
-  if (name) servername.setString(name);
-  JS::RootedValue ticket(cx, JS::BooleanValue(hello.has_ticket));
-  JS::RootedValue ocsp(cx, JS::BooleanValue(hello.ocsp_request));
-  if (!info || session.isNull() || !name ||
-      !JS_SetPropertyById(cx, info, env->session_id_string(), session) ||
-      !JS_SetPropertyById(cx, info, env->servername_string(), servername) ||
-      !JS_SetPropertyById(cx, info, env->tls_ticket_string(), ticket) ||
-      !JS_SetPropertyById(cx, info, env->ocsp_request_string(), ocsp)) {
+  JSContext* cx = self->cx();
+  JS::RootedValueArray<1> argv(cx);
+  if (!crypto::ClientHelloObject(cx, hello, argv[0])) {
     TriggerUncaughtException(cx);
     return;
   }
-  JS::RootedValueArray<1> argv(cx);
-  argv[0].setObject(*info);
   JS::RootedValue rval(cx);
-  self->MakeCallback(env->onclienthello_string(), argv, &rval);
+  self->MakeCallback(self->env()->onclienthello_string(), argv, &rval);
 }
 
 void TLSCallbacks::OnClientHelloParseEnd(void* arg) { static_cast<TLSCallbacks*>(arg)->Cycle(); }

@@ -2,6 +2,7 @@
 // programs as real TLS peers.
 'use strict';
 var child_process = require('child_process');
+var crypto = require('crypto');
 var fs = require('fs');
 var path = require('path');
 var common = require('../../common');
@@ -78,4 +79,34 @@ exports.waitFor = function(child, pattern, cb) {
   child.stdout.on('data', check);
   child.stderr.on('data', check);
   check();
+};
+
+// Writes `total` pseudo-random bytes in chunks of varying size, waiting for "drain" when
+// asked to; calls back with the digest of what it wrote.
+exports.send = function(stream, total, seed, cb) {
+  var hash = crypto.createHash('sha256');
+  var sent = 0;
+  var size = 1;
+  (function write() {
+    while (sent < total) {
+      size = (size * 7 + seed) % 70000 + 1;
+      var n = Math.min(size, total - sent);
+      var chunk = crypto.pseudoRandomBytes(n);
+      hash.update(chunk);
+      sent += n;
+      if (!stream.write(chunk)) return stream.once('drain', write);
+    }
+    cb(hash.digest('hex'));
+  })();
+};
+
+// Calls back with the count and digest of what arrived once `total` bytes did.
+exports.receive = function(stream, total, cb) {
+  var hash = crypto.createHash('sha256');
+  var received = 0;
+  stream.on('data', function(d) {
+    received += d.length;
+    hash.update(d);
+    if (received >= total) cb(received, hash.digest('hex'));
+  });
 };
