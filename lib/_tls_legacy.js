@@ -535,9 +535,13 @@ exports.pipe = function pipe(pair, socket) {
     cleartext.emit('timeout');
   }
 
+  // A closed socket takes no more bytes and brings no more: what OpenSSL still holds is
+  // read out and the pair ends as if the peer had ended.
   function onclose() {
     socket.removeListener('error', onerror);
     socket.removeListener('timeout', ontimeout);
+    pair.encrypted.unpipe(socket);
+    if (!pair.encrypted._writableState.ending) pair.encrypted.end();
   }
 
   socket.on('drain', ondrain);

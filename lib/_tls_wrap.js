@@ -622,8 +622,8 @@ exports.connect = function(/* [port, host], options, cb */) {
   tls.convertNPNProtocols(options.NPNProtocols, NPN);
   tls.convertALPNProtocols(options.ALPNProtocols, ALPN);
 
-  assert(!(options.socket instanceof TLSSocket),
-         'a TLS socket cannot carry another TLS connection');
+  if (options.socket instanceof TLSSocket)
+    return legacyConnect(options, context, hostname, cb);
 
   var socket = new TLSSocket(options.socket, {
     secureContext: context,
@@ -705,6 +705,36 @@ exports.connect = function(/* [port, host], options, cb */) {
 
   return socket;
 };
+
+// TLS inside a TLS socket: a secure pair whose encrypted side is carried by that socket.
+function legacyConnect(options, context, hostname, cb) {
+  var legacy = require('_tls_legacy');
+  var pair = legacy.createSecurePair(context, false, true, !!options.rejectUnauthorized,
+                                     { servername: hostname });
+  var cleartext = legacy.pipe(pair, options.socket);
+  cleartext._controlReleased = true;
+  if (cb) cleartext.once('secureConnect', cb);
+  pair.on('error', function(err) {
+    cleartext.emit('error', err);
+  });
+  pair.on('secure', function() {
+    var verifyError = pair.ssl.verifyError() ||
+                      options.checkServerIdentity(hostname, cleartext.getPeerCertificate());
+    if (verifyError) {
+      cleartext.authorized = false;
+      cleartext.authorizationError = verifyError.code || verifyError.message;
+      if (options.rejectUnauthorized) {
+        cleartext.emit('error', verifyError);
+        pair.destroy();
+        return;
+      }
+    } else {
+      cleartext.authorized = true;
+    }
+    cleartext.emit('secureConnect');
+  });
+  return cleartext;
+}
 
 // Verification switched off by the environment is said once per process.
 var warnedUnverified = false;
