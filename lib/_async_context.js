@@ -94,7 +94,13 @@ function enable() {
   if (exports.enabled) return;
   exports.enabled = true;
   var flags = binding.setupHooks({}, function init() {
-    this._asyncContext = resource(this.constructor.name || 'NATIVE', this);
+    // The type is only asked for when a hook hears it: a wrapper is made for every write.
+    if (hooks.length === 0) {
+      var current = state[0];
+      this._asyncContext = new Context(++nextId, current.asyncId, current.stores);
+    } else {
+      this._asyncContext = resource(this.constructor.name || 'NATIVE', this);
+    }
   }, function pre() {
     // A parent made before the hooks were set up carries no context.
     saved.push(exports.enter(this._asyncContext || state[0]));

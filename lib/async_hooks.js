@@ -113,20 +113,17 @@ function AsyncLocalStorage() {
 
 function withStore(key, store) {
   var current = context.current();
-  var stores = {};
-  var old = current.stores;
-  if (old !== null) {
-    var keys = Object.getOwnPropertySymbols(old);
-    for (var i = 0; i < keys.length; i++) stores[keys[i]] = old[keys[i]];
-  }
+  var stores = current.stores === null ? {} : Object.assign({}, current.stores);
   stores[key] = store;
   return new context.Context(current.asyncId, current.triggerAsyncId, stores);
 }
 
-function runWith(key, store, callback, args) {
+// Calls callback with the arguments after the first `skip` of args.
+function runWith(key, store, callback, args, skip) {
   var previous = context.set(withStore(key, store));
   try {
-    return callback.apply(null, args);
+    return args.length <= skip ? callback() :
+        callback.apply(null, Array.prototype.slice.call(args, skip));
   } finally {
     context.set(previous);
   }
@@ -135,11 +132,11 @@ function runWith(key, store, callback, args) {
 // run(store, callback, ...args): callback's result; store is the store of everything it starts
 AsyncLocalStorage.prototype.run = function(store, callback) {
   this._enabled = true;
-  return runWith(this._key, store, callback, Array.prototype.slice.call(arguments, 2));
+  return runWith(this._key, store, callback, arguments, 2);
 };
 
 AsyncLocalStorage.prototype.exit = function(callback) {
-  return runWith(this._key, undefined, callback, Array.prototype.slice.call(arguments, 1));
+  return runWith(this._key, undefined, callback, arguments, 1);
 };
 
 // The store for the rest of the running callback and what it starts.
