@@ -67,10 +67,13 @@ gtest_discover_tests(unit_tests DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 60
                      ENVIRONMENT "XDG_CACHE_HOME=${CMAKE_BINARY_DIR}/tmp/cache")
 
 # The allocation-failure run: the runtime with an allocator that fails the Nth allocation of
-# the runtime's own code, for every N of each operation it tries.
-add_executable(alloc_failure_test ${CMAKE_SOURCE_DIR}/test/alloc/alloc_failure_test.cc
-               ${CMAKE_SOURCE_DIR}/test/alloc/failing_alloc.cc $<TARGET_OBJECTS:natives_runtime>)
-target_include_directories(alloc_failure_test PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
-target_link_libraries(alloc_failure_test PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>"
-                      GTest::gtest_main)
-gtest_discover_tests(alloc_failure_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+# the runtime's own code, for every N of each operation it tries. Its allocator replaces
+# malloc, which the sanitizers' own allocator must own: not in the sanitizer build.
+if(NOT KESH_SANITIZE)
+  add_executable(alloc_failure_test ${CMAKE_SOURCE_DIR}/test/alloc/alloc_failure_test.cc
+                 ${CMAKE_SOURCE_DIR}/test/alloc/failing_alloc.cc $<TARGET_OBJECTS:natives_runtime>)
+  target_include_directories(alloc_failure_test PRIVATE ${CMAKE_SOURCE_DIR}/test/unit)
+  target_link_libraries(alloc_failure_test PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,kesh_runtime>"
+                        GTest::gtest_main)
+  gtest_discover_tests(alloc_failure_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+endif()
