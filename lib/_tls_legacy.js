@@ -200,7 +200,17 @@ CryptoStream.prototype._read = function(size) {
 
   if (bytesRead === 0) {
     var closeNotify = pair.ssl && pair.ssl.receivedShutdown;
-    if (this._opposite._finished && this._internallyPendingBytes() === 0 || closeNotify) {
+    var peerEnded = this._opposite._finished && this._internallyPendingBytes() === 0;
+    if (peerEnded && !closeNotify && this === pair.cleartext && pair._secureEstablished &&
+        pair.ssl.hasPartialRecord()) {
+      // A cut record is not the end of the stream: the rest of the data is missing.
+      var cut = new Error('TLS connection ended in the middle of a record');
+      cut.code = 'ECONNRESET';
+      pair.ssl.error = cut;
+      pair.error();
+      return;
+    }
+    if (peerEnded || closeNotify) {
       this._done();
       if (this === pair.cleartext) {
         this._opposite._done();
@@ -285,12 +295,13 @@ CryptoStream.prototype.destroy = function(err) {
   if (this._destroyed) return;
   this._destroyed = true;
   this.readable = this.writable = false;
-  this._opposite.destroy();
+  this._opposite.destroy(err);
   process.nextTick(destroyNT, this, !!err);
 };
 
 function destroyNT(self, hadError) {
-  self.push(null);
+  // After an error the data stops short: an end of stream would pass it off as complete.
+  if (!hadError) self.push(null);
   self.emit('close', hadError);
 }
 
@@ -462,13 +473,13 @@ SecurePair.prototype.maybeInitFinished = function() {
   }
 };
 
-SecurePair.prototype.destroy = function() {
+SecurePair.prototype.destroy = function(err) {
   if (this._destroying) return;
   this._destroying = true;
   if (this._doneFlag) return;
   debug('SecurePair.destroy');
-  this.cleartext.destroy();
-  this.encrypted.destroy();
+  this.cleartext.destroy(err);
+  this.encrypted.destroy(err);
   this._doneFlag = true;
   this.ssl.error = null;
   this.ssl.close();
@@ -493,8 +504,11 @@ SecurePair.prototype.error = function(returnOnly) {
   } else if (this._isServer && this._rejectUnauthorized &&
              /peer did not return a certificate/.test(err.message)) {
     this.destroy();
-  } else if (!returnOnly) {
-    this.cleartext.emit('error', err);
+  } else {
+    // OpenSSL gives up on a connection after such an error: nothing more can pass.
+    var cleartext = this.cleartext;
+    this.destroy(err);
+    if (!returnOnly) cleartext.emit('error', err);
   }
   return err;
 };

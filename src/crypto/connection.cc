@@ -447,6 +447,15 @@ bool Connection::GetServername(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// hasPartialRecord() -> whether OpenSSL holds the start of a record it could not finish
+bool Connection::HasPartialRecord(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = UnwrapOpen(cx, args);
+  if (!self) return false;
+  args.rval().setBoolean(SSL_has_pending(self->ssl_) == 1 && SSL_pending(self->ssl_) == 0);
+  return true;
+}
+
 namespace {
 
 const JSFunctionSpec kMethods[] = {
@@ -469,6 +478,7 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("renegotiate", Connection::Renegotiate, 0, JSPROP_ENUMERATE),
     JS_FN("shutdown", Connection::Shutdown, 0, JSPROP_ENUMERATE),
     JS_FN("getServername", Connection::GetServername, 0, JSPROP_ENUMERATE),
+    JS_FN("hasPartialRecord", Connection::HasPartialRecord, 0, JSPROP_ENUMERATE),
     JS_FS_END};
 
 }  // namespace

@@ -52,6 +52,7 @@ class Connection : public AsyncWrap {
   static bool Renegotiate(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool Shutdown(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool GetServername(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool HasPartialRecord(JSContext* cx, unsigned argc, JS::Value* vp);
 
  private:
   enum Operation { kEncIn, kClearOut, kClearIn, kEncOut };
