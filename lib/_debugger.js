@@ -397,12 +397,13 @@ Interface.prototype.resume = function(action) {
   if (!this.paused) return this.error('The program is not stopped.');
   var self = this;
   this.paused = null;
-  this.wait();
+  // A program started here is followed to its next stop or its end; one attached to runs on
+  // while the prompt takes the next line.
+  var follow = !!this.child;
+  if (follow) this.wait();
   this.client.request('continue', action ? { stepaction: action } : null, function(err) {
-    if (err) {
-      self.error(err.message);
-      self.finish();
-    }
+    if (err) self.error(err.message);
+    if (err && follow) self.finish();
   });
 };
 

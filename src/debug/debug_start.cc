@@ -35,6 +35,10 @@ class Debug : public EnvironmentPart {
     session.reset();
     agent.Stop();
   }
+  // The program's code runs as fast as without a debugger until the protocol is first needed.
+  std::unique_ptr<DebugSession> NewSession(Environment* env) {
+    return std::make_unique<DebugSession>(env, &agent, wait_connect);
+  }
   debugger::Agent agent;
   std::unique_ptr<DebugSession> session;
   bool wait_connect = false;
@@ -45,7 +49,7 @@ void DispatchCommands() {
   Environment* env = runtime().env;
   if (!env || !runtime().debugger_running) return;
   Debug* debug = env->part<Debug>();
-  if (!debug->session) return;
+  if (!debug->session) debug->session = debug->NewSession(env);
   debug->session->Dispatch();
   if (!runtime().debugger_running && !debug->session->busy()) debug->session.reset();
 }
@@ -134,7 +138,9 @@ void EnableDebug(Environment* env) {
     }
   }
   JS_ClearPendingException(cx);
-  debug->session = std::make_unique<DebugSession>(env, &debug->agent, debug->wait_connect);
+  // Stopping before the first line needs the protocol at once; otherwise the first command
+  // sets it up.
+  if (debug->wait_connect) debug->session = debug->NewSession(env);
   if (!main_cx.exchange(cx)) JS_AddInterruptCallback(cx, DebugInterrupt);
   // Commands that came while the protocol was being set up.
   uv_async_send(&dispatch_debug_messages_async);
@@ -151,7 +157,8 @@ void StopDebug(Environment* env) {
 void PauseDebug(Environment* env) {
   if (!runtime().debugger_running) return;
   Debug* debug = env->part<Debug>();
-  if (debug->session) debug->session->Pause();
+  if (!debug->session) debug->session = debug->NewSession(env);
+  debug->session->Pause();
 }
 
 }  // namespace kesh

@@ -94,3 +94,29 @@ session(['kill', 'bt', 'run', 'restart', 'c'], function(out, code) {
   common.ok(out.indexOf('The program is not being debugged.') !== -1, out);
   common.ok(/< total 103\n[\s\S]*program terminated\n/.test(out), out);
 });
+
+// -p PID: the client starts the debugger of a running program, stops it and lets it go.
+protocol.freePort(function(port) {
+  var timers = path.join(common.testDir, 'fixtures', 'debugger', 'timers.js');
+  var target = spawn(process.execPath, ['--debug-port=' + port, timers]);
+  var targetOut = '';
+  target.stdout.setEncoding('utf8');
+  target.stdout.on('data', function(d) { targetOut += d; });
+  setTimeout(function() {
+    var client = spawn(process.execPath, ['debug', '--port=' + port, '-p', String(target.pid)]);
+    var out = '';
+    client.stdout.setEncoding('utf8');
+    client.stdout.on('data', function(d) { out += d; });
+    client.stdin.end('pause\nbt\nc\n');
+    client.on('exit', common.mustCall(function(code) {
+      common.equal(code, 0, out);
+      common.ok(out.indexOf('connecting to 127.0.0.1:' + port + ' ..') === 0, out);
+      common.ok(/ ok\n[\s\S]*break in [\s\S]*#0 /.test(out), out);
+      target.stdin.end('stop\n');
+    }));
+  }, 200);
+  target.on('exit', common.mustCall(function(code) {
+    common.equal(code, 0);
+    common.ok(/^ticks \d+\n$/.test(targetOut), targetOut);
+  }));
+});
