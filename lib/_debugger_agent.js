@@ -60,10 +60,12 @@ Agent.prototype.onConnection = function onConnection(socket) {
   var self = this;
   var client = new Client(this, socket);
   this.clients.push(client);
+  api.notifyClients(this.clients.length);
   client.once('close', function() {
     var index = self.clients.indexOf(client);
     if (index === -1) return;
     self.clients.splice(index, 1);
+    api.notifyClients(self.clients.length);
     // The last client gone: the program must not stay stopped for nobody.
     if (self.clients.length === 0 && !self.closing)
       api.sendCommand(JSON.stringify({ seq: 0, type: 'request', command: 'disconnect' }));

@@ -46,6 +46,7 @@ function Session(debuggee, host) {
       if (!frame.script || (main && frame.script.url !== main)) return;
       self.dbg.onEnterFrame = undefined;
       self.stepping = { action: 'in', count: 1, frames: [] };
+      self.waitingForClient = true;
       self.stepAt(frame, 'start');
     };
   }
@@ -157,7 +158,11 @@ Session.prototype.handle = function(text) {
 // Called by hooks: the program stays here until a client lets it go on.
 Session.prototype.pause = function pauseHook(frame, kind, details) {
   if (this.paused || this.evaluating) return undefined;
+  // Nobody could let the program go on, but for the stop before the first line that waits
+  // for a client.
+  if (!this.host.hasClients() && !this.waitingForClient) return undefined;
   this.clearStepping();
+  this.waitingForClient = false;
   this.paused = { frame: frame };
   this.handles = new Map();
   this.handleOf = new Map();

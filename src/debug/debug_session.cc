@@ -55,9 +55,18 @@ bool TakeCommand(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// hasClients()
+bool HasClients(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  DebugSession* session = SessionOf(cx);
+  args.rval().setBoolean(session && session->agent()->clients() > 0);
+  return true;
+}
+
 const JSFunctionSpec kHostMethods[] = {
     JS_FN("send", Send, 1, 0),
     JS_FN("takeCommand", TakeCommand, 1, 0),
+    JS_FN("hasClients", HasClients, 0, 0),
     JS_FS_END};
 
 // The protocol script, as a function of (exports) evaluated in the debugger's global.

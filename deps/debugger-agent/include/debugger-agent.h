@@ -5,6 +5,7 @@
 
 #include <uv.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,6 +34,8 @@ class Agent {
   void Stop();
   bool running() const { return state_ == kRunning; }
   int port() const { return port_; }
+  // Any thread: how many clients are connected.
+  int clients() const { return clients_.load(); }
 
   void set_dispatch_handler(DispatchHandler handler) { dispatch_handler_ = handler; }
 
@@ -45,6 +48,7 @@ class Agent {
   // Agent thread, for its script.
   void NotifyListen(bool listening);
   void NotifyWait();
+  void NotifyClients(int count) { clients_.store(count); }
   void SendCommand(std::u16string command);
 
  private:
@@ -77,6 +81,7 @@ class Agent {
   std::deque<std::u16string> commands_;  // to the main thread
   std::condition_variable command_ready_;
   bool commands_closed_ = false;
+  std::atomic<int> clients_{0};
   DispatchHandler dispatch_handler_ = nullptr;
 };
 

@@ -52,6 +52,18 @@ bool NotifyWait(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// notifyClients(count)
+bool NotifyClients(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Agent* agent = AgentOf(args);
+  if (!agent) return WrongReceiver(cx);
+  int32_t count = 0;
+  if (!JS::ToInt32(cx, args.get(0), &count)) return false;
+  agent->NotifyClients(count);
+  args.rval().setUndefined();
+  return true;
+}
+
 // sendCommand(text)
 bool SendCommand(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -71,6 +83,7 @@ const JSFunctionSpec kDebugApiMethods[] = {
     JS_FN("notifyListen", NotifyListen, 0, 0),
     JS_FN("notifyListenFailed", NotifyListenFailed, 0, 0),
     JS_FN("notifyWait", NotifyWait, 0, 0),
+    JS_FN("notifyClients", NotifyClients, 1, 0),
     JS_FN("sendCommand", SendCommand, 1, 0),
     JS_FS_END};
 
@@ -103,6 +116,7 @@ bool Agent::Start(int port, bool wait) {
   child_signal_.data = this;
   uv_unref(reinterpret_cast<uv_handle_t*>(&child_signal_));
   port_ = port;
+  clients_.store(0);
   {
     std::lock_guard<std::mutex> lock(message_lock_);
     wait_ = wait;

@@ -115,6 +115,41 @@ protocol.startProgram(function(port) { return '--debug=' + port; }, [timers], fu
   }));
 });
 
+// A debugger statement does not stop a program that no client could let go on, and stops one
+// that has a client.
+protocol.startProgram(function(port) { return '--debug=' + port; },
+                      [path.join(common.testDir, 'fixtures', 'debugger', 'debugger-stmt.js')],
+                      function(child) {
+  // The first command sets the protocol up.
+  var client = new protocol.Client(child.port);
+  client.request('version', null, common.mustCall(function() {
+    client.socket.destroy();
+  }));
+  child.on('exit', common.mustCall(function(code) {
+    common.equal(code, 0, child.err);
+    common.equal(child.out, 'ran 3\n');
+  }));
+});
+
+// With a client connected, it stops there.
+protocol.startProgram(function(port) { return '--debug=' + port; },
+                      [path.join(common.testDir, 'fixtures', 'debugger', 'debugger-stmt.js')],
+                      function(child) {
+  var client = new protocol.Client(child.port);
+  var breaks = 0;
+  client.on('break', function(event) {
+    common.equal(event.body.sourceLine, 4);
+    breaks++;
+    client.request('continue', null, function() {});
+  });
+  client.request('version', null, function() {});
+  child.on('exit', common.mustCall(function(code) {
+    common.equal(code, 0, child.err);
+    common.equal(breaks, 3);
+    common.equal(child.out, 'ran 3\n');
+  }));
+});
+
 // A port in use: the start fails with its message and the program runs without a debugger.
 var holder = net.createServer().listen(0, '127.0.0.1', function() {
   var port = holder.address().port;
