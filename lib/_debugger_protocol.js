@@ -764,8 +764,9 @@ Session.prototype.scopeObject = function(env) {
     } catch (e) {
       return;
     }
-    if (isObject(value) && (value.optimizedOut || value.uninitialized || value.missingArguments))
-      value = undefined;
+    // What the engine did not keep is not listed.
+    if (isObject(value) && (value.optimizedOut || value.missingArguments)) return;
+    if (isObject(value) && value.uninitialized) value = undefined;
     names.push(name);
     values[name] = value;
   });

@@ -73,14 +73,16 @@ protocol.startProgram(brk, [script], function(child) {
       common.equal(r.body.actual_locations[0].line, 9);
     }),
     request('clearbreakpoint', { breakpoint: 2 }),
-    request('setbreakpoint', { type: 'script', target: 'loop.js', line: 6, condition: 'i === 2' },
-            function(r) {
+    // Rounds 1 and 2 meet the condition; the first of them is ignored.
+    request('setbreakpoint', { type: 'script', target: 'loop.js', line: 6, condition: 'i >= 1',
+                               ignoreCount: 1 }, function(r) {
       common.equal(r.body.breakpoint, 3);
       common.equal(r.body.actual_locations[0].line, 6);
     }),
     request('listbreakpoints', null, function(r) {
       common.equal(r.body.breakpoints.length, 2);
-      common.equal(r.body.breakpoints[1].condition, 'i === 2');
+      common.equal(r.body.breakpoints[1].condition, 'i >= 1');
+      common.equal(r.body.breakpoints[1].ignoreCount, 1);
       common.equal(r.body.breakOnExceptions, false);
     }),
     go(),
@@ -101,6 +103,31 @@ protocol.startProgram(brk, [script], function(child) {
     request('evaluate', { expression: 'a + b + 10', frame: 0 }, function(r) {
       common.equal(r.body.type, 'number');
       common.equal(r.body.value, 10);
+    }),
+    request('frame', { number: 1 }, function(r) {
+      common.equal(r.body.index, 1);
+      common.equal(r.body.line, 6);
+    }),
+    function(client, next) {
+      client.request('scope', { number: 0, frameNumber: 0 }, function(r) {
+        common.equal(r.body.type, 1);
+        var handle = r.body.object.ref;
+        client.request('lookup', { handles: [handle] }, function(r) {
+          var names = r.body[handle].properties.map(function(p) { return p.name; });
+          common.deepEqual(names.filter(function(n) { return n !== 'arguments'; }).sort(),
+                           ['a', 'b', 'sum']);
+          client.request('lookup', { handles: [987654] }, function(r) {
+            common.equal(r.success, false);
+            common.equal(r.message, 'Object #987654# not found');
+            next();
+          });
+        });
+      });
+    },
+    request('scripts', { filter: 'loop.js', includeSource: true }, function(r) {
+      common.equal(r.body.length, 1);
+      common.equal(r.body[0].name, script);
+      common.ok(r.body[0].source.indexOf('function add(a, b) {') !== -1);
     }),
     request('evaluate', { expression: 'typeof sum + " " + total', frame: 1 }, function(r) {
       common.equal(r.body.value, 'undefined 0');
@@ -133,6 +160,15 @@ protocol.startProgram(brk, [script], function(child) {
     go(),
     expectBreak(6, function(event) { common.deepEqual(event.body.breakpoints, [3]); }),
     request('evaluate', { expression: 'i', frame: 0 }, function(r) { common.equal(r.body.value, 2); }),
+    request('listbreakpoints', null, function(r) {
+      common.equal(r.body.breakpoints[0].number, 3);
+      common.equal(r.body.breakpoints[0].hit_count, 2);
+      common.equal(r.body.breakpoints[0].ignoreCount, 0);
+    }),
+    request('changebreakpoint', { breakpoint: 3, enabled: false }),
+    request('listbreakpoints', null, function(r) {
+      common.equal(r.body.breakpoints[0].active, false);
+    }),
     go('in'),
     expectBreak(2, function(event) { common.ok(/^#00 add\(\)/.test(event.body.invocationText)); }),
     request('clearbreakpoint', { breakpoint: 3 }),

@@ -1,5 +1,6 @@
 // SIGUSR1 (sent by process._debugProcess) starts the agent of a running server, which keeps
-// serving while a client talks to it; _debugEnd closes the agent and its connections.
+// serving while a client talks to it; _debugEnd closes the agent and its connections;
+// _debugPause stops the program that calls it.
 'use strict';
 var common = require('../../common');
 var path = require('path');
@@ -69,3 +70,19 @@ protocol.freePort(function(debugPort) {
 });
 
 common.throws(function() { process._debugProcess(0x7ffffff0); }, /ESRCH/);
+
+protocol.startProgram(function(port) { return '--debug=' + port; },
+                      [path.join(common.testDir, 'fixtures', 'debugger', 'pause-self.js')],
+                      function(child) {
+  var client = new protocol.Client(child.port);
+  client.request('version', null, function() {});
+  client.waitEvent('break', common.mustCall(function(event) {
+    common.ok(event.body.sourceLine === 2 || event.body.sourceLine === 3, event.body.sourceLine);
+    common.equal(child.out, '');
+    client.request('continue', null, function() {});
+  }));
+  child.on('exit', common.mustCall(function(code) {
+    common.equal(code, 0, child.err);
+    common.equal(child.out, 'after\n');
+  }));
+});
