@@ -465,34 +465,32 @@ Interface.prototype.clearBreakpoint = function(a, b) {
   });
 };
 
-Interface.prototype.listBreakpoints = function() {
+// Sends a command for the running line and prints its answer with `show`.
+Interface.prototype.ask = function(command, args, show) {
   if (!this.requireConnection()) return;
   var self = this;
   this.wait();
-  this.client.request('listbreakpoints', null, function(err, body) {
-    if (err) {
-      self.error(err.message);
-      return self.finish();
-    }
-    body.breakpoints.forEach(function(bp) {
-      var where = bp.script_name ? bp.script_name + ':' + (bp.line + 1) : bp.type + ' ' + bp.number;
-      self.print('#' + bp.number + ' ' + where + (bp.condition ? ' if ' + bp.condition : ''));
-    });
-    if (body.breakpoints.length === 0) self.print('No breakpoints');
+  this.client.request(command, args, function(err, body, response) {
+    if (err) self.error(err.message);
+    else show.call(self, body, response);
     self.finish();
   });
 };
 
+Interface.prototype.listBreakpoints = function() {
+  this.ask('listbreakpoints', null, function(body) {
+    body.breakpoints.forEach(function(bp) {
+      var where = bp.script_name ? bp.script_name + ':' + (bp.line + 1) : bp.type + ' ' + bp.number;
+      this.print('#' + bp.number + ' ' + where + (bp.condition ? ' if ' + bp.condition : ''));
+    }, this);
+    if (body.breakpoints.length === 0) this.print('No breakpoints');
+  });
+};
+
 Interface.prototype.backtrace = function() {
-  if (!this.requireConnection()) return;
-  if (!this.paused) return this.error('The program is not stopped.');
+  if (this.client && !this.paused) return this.error('The program is not stopped.');
   var self = this;
-  this.wait();
-  this.client.request('backtrace', { inlineRefs: true }, function(err, body, response) {
-    if (err) {
-      self.error(err.message);
-      return self.finish();
-    }
+  this.ask('backtrace', { inlineRefs: true }, function(body, response) {
     var refs = refsOf(response);
     (body.frames || []).forEach(function(frame, i) {
       var fn = refs[frame.func.ref];
@@ -502,7 +500,6 @@ Interface.prototype.backtrace = function() {
                   (frame.column + 1);
       self.print('#' + i + ' ' + (name ? name + ' ' : '') + where);
     });
-    self.finish();
   });
 };
 
@@ -577,30 +574,19 @@ Interface.prototype.evaluate = function(expr, done) {
 };
 
 Interface.prototype.listScripts = function() {
-  if (!this.requireConnection()) return;
   var self = this;
-  this.wait();
-  this.client.request('scripts', null, function(err, body) {
-    if (err) {
-      self.error(err.message);
-      return self.finish();
-    }
+  this.ask('scripts', null, function(body) {
     body.filter(function(script) { return script.name.charAt(0) === '/'; })
         .forEach(function(script) {
       var mark = self.paused && script.name === self.paused.script ? '* ' : '  ';
       self.print(mark + script.id + ': ' + script.name);
     });
-    self.finish();
   });
 };
 
 Interface.prototype.version = function() {
-  if (!this.requireConnection()) return;
-  var self = this;
-  this.wait();
-  this.client.request('version', null, function(err, body) {
-    self.print(err ? err.message : body.V8Version);
-    self.finish();
+  this.ask('version', null, function(body) {
+    this.print(body.V8Version);
   });
 };
 

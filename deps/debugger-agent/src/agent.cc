@@ -22,32 +22,17 @@ Agent* AgentOf(const JS::CallArgs& args) {
 
 bool WrongReceiver(JSContext* cx) { return ThrowTypeError(cx, "Illegal invocation"); }
 
-// notifyListen()
-bool NotifyListen(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Agent* agent = AgentOf(args);
-  if (!agent) return WrongReceiver(cx);
-  agent->NotifyListen(true);
-  args.rval().setUndefined();
-  return true;
-}
+void Listening(Agent* agent) { agent->NotifyListen(true); }
+void ListenFailed(Agent* agent) { agent->NotifyListen(false); }
+void Wait(Agent* agent) { agent->NotifyWait(); }
 
-// notifyListenFailed(): the server could not listen; the agent does not start
-bool NotifyListenFailed(JSContext* cx, unsigned argc, JS::Value* vp) {
+// notifyListen(), notifyListenFailed(), notifyWait()
+template <void (*notify)(Agent*)>
+bool Notify(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Agent* agent = AgentOf(args);
   if (!agent) return WrongReceiver(cx);
-  agent->NotifyListen(false);
-  args.rval().setUndefined();
-  return true;
-}
-
-// notifyWait()
-bool NotifyWait(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Agent* agent = AgentOf(args);
-  if (!agent) return WrongReceiver(cx);
-  agent->NotifyWait();
+  notify(agent);
   args.rval().setUndefined();
   return true;
 }
@@ -80,9 +65,9 @@ bool SendCommand(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 const JSFunctionSpec kDebugApiMethods[] = {
-    JS_FN("notifyListen", NotifyListen, 0, 0),
-    JS_FN("notifyListenFailed", NotifyListenFailed, 0, 0),
-    JS_FN("notifyWait", NotifyWait, 0, 0),
+    JS_FN("notifyListen", Notify<Listening>, 0, 0),
+    JS_FN("notifyListenFailed", Notify<ListenFailed>, 0, 0),
+    JS_FN("notifyWait", Notify<Wait>, 0, 0),
     JS_FN("notifyClients", NotifyClients, 1, 0),
     JS_FN("sendCommand", SendCommand, 1, 0),
     JS_FS_END};
