@@ -3,7 +3,7 @@
 # connections per second (a full handshake and one request each), the runtime against Go's
 # crypto/tls and nginx, each server pinned to one core and loaded by wrk on other cores; and
 # the time to move TLS_BYTES (1 GiB) from a server to a client, the runtime and openssl's
-# s_server and s_client in each pairing. Servers are measured TLS_ROUNDS times in turns; the
+# s_server (-WWW, serving a file) and s_client in each pairing. Servers are measured TLS_ROUNDS times in turns; the
 # best round counts.
 set -euo pipefail
 build=$1
@@ -24,6 +24,7 @@ server_scratch
 
 openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" \
   -days 2 -subj "/CN=localhost" 2>/dev/null
+truncate -s "$bytes" "$dir/big"
 GOCACHE=$dir/go-cache GOPATH=$dir/go go build -o "$dir/server-go" "$here/tls/server.go"
 
 # An nginx answering "hello world" over TLS with the same settings.
@@ -99,12 +100,10 @@ bulk() {
             "$dir/key.pem" "$dir/cert.pem" "$bytes" &
       server_pid=$! ;;
     openssl)
-      # s_server sends what it reads from its input once a client is there, and closes at
-      # its end.
+      # s_server -WWW answers a request for a file with its bytes and closes.
       rm -f "$dir/s_server.out"
-      head -c "$bytes" /dev/zero | taskset -c "$server_cpu" openssl s_server -accept 0 \
-        -naccept 1 -key "$dir/key.pem" -cert "$dir/cert.pem" -tls1_2 \
-        -cipher "$cipher" >"$dir/s_server.out" 2>&1 &
+      (cd "$dir" && exec taskset -c "$server_cpu" openssl s_server -accept 0 -naccept 1 -WWW \
+         -key key.pem -cert cert.pem -tls1_2 -cipher "$cipher" >s_server.out 2>&1) &
       server_pid=$!
       # It takes one connection only: no probe of the port.
       until grep -q ACCEPT "$dir/s_server.out" 2>/dev/null; do sleep 0.01; done
@@ -115,13 +114,15 @@ bulk() {
   case $2 in
     kesh) taskset -c "$client_cpu" "$build/kesh" "$here/tls/bulk.js" receive "$port" \
             >"$dir/received" ;;
-    openssl) taskset -c "$client_cpu" openssl s_client -connect "127.0.0.1:$port" -quiet \
-               -tls1_2 -cipher "$cipher" </dev/null 2>/dev/null | wc -c >"$dir/received" || true ;;
+    openssl) printf 'GET /big HTTP/1.0\r\n\r\n' |
+               taskset -c "$client_cpu" openssl s_client -connect "127.0.0.1:$port" -quiet \
+               -tls1_2 -cipher "$cipher" 2>/dev/null | wc -c >"$dir/received" ;;
   esac
   end=$(date +%s%N)
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
-  [ "$(cat "$dir/received")" -eq "$bytes" ] || { echo "bulk $1 -> $2: short" >&2; exit 1; }
+  # s_server puts a short response head before the bytes.
+  [ "$(cat "$dir/received")" -ge "$bytes" ] || { echo "bulk $1 -> $2: short" >&2; exit 1; }
   echo $(( (end - start) / 1000000 ))
 }
 

@@ -1,6 +1,7 @@
-// One side of the bulk benchmark: `send PORT_FILE KEY CERT BYTES` listens and sends BYTES of
-// zeros to the first client, then ends; `receive PORT` connects, reads to the end and prints
-// the bytes it got.
+// One side of the bulk benchmark: `send PORT_FILE KEY CERT BYTES` listens and, once the first
+// client has sent its request, sends it BYTES of zeros and ends; `receive PORT` connects, asks
+// for /big as a client of openssl s_server -WWW would, reads to the end and prints the bytes
+// it got.
 'use strict';
 var fs = require('fs');
 var tls = require('tls');
@@ -16,14 +17,14 @@ if (mode === 'send') {
   chunk.fill(0);
   var server = tls.createServer(options, function(socket) {
     var sent = 0;
-    (function write() {
+    socket.once('data', function write() {
       while (sent < total) {
         sent += chunk.length;
         if (!socket.write(chunk)) return socket.once('drain', write);
       }
       socket.end();
       server.close();
-    })();
+    });
   });
   server.listen(0, '127.0.0.1', function() {
     fs.writeFileSync(process.argv[3], server.address().port + '\n');
@@ -33,7 +34,9 @@ if (mode === 'send') {
   options.host = '127.0.0.1';
   options.rejectUnauthorized = false;
   var received = 0;
-  var socket = tls.connect(options);
+  var socket = tls.connect(options, function() {
+    socket.write('GET /big HTTP/1.0\r\n\r\n');
+  });
   socket.on('data', function(d) { received += d.length; });
   socket.on('end', function() { console.log(received); });
 }

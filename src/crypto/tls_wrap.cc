@@ -203,9 +203,10 @@ void TLSCallbacks::ClearOut() {
   if (!Ready() || eof_) return;
   JSContext* cx = this->cx();
   JS::RootedValue error(cx);
+  // Decrypted into one scratch block, then copied into a Buffer of the right size.
+  static char* const block = static_cast<char*>(malloc(kClearOutSize));
+  if (!block) FatalError("kesh::TLSCallbacks::ClearOut", "Out Of Memory");
   for (;;) {
-    char* block = static_cast<char*>(malloc(kClearOutSize));
-    if (!block) FatalError("kesh::TLSCallbacks::ClearOut", "Out Of Memory");
     size_t filled = 0;
     int read = 0;
     // Several records at once: each call into script costs more than a copy.
@@ -216,23 +217,16 @@ void TLSCallbacks::ClearOut() {
     }
     // Classified now: script may use the connection before we look again.
     if (read <= 0 && !GetSSLError(read, false, &error)) {
-      free(block);
       TriggerUncaughtException(cx);
       return;
     }
     EmitHandshakeEvents();
-    if (!wrap()) {
-      free(block);
-      return;
-    }
-    if (filled == 0) {
-      free(block);
-      break;
-    }
-    char* shrunk = static_cast<char*>(realloc(block, filled));
+    if (!wrap()) return;
+    if (filled == 0) break;
     JS::RootedValue buffer(cx, JS::ObjectOrNullValue(
-                                   Buffer::Use(env(), shrunk ? shrunk : block,
-                                               static_cast<uint32_t>(filled))));
+                                   filled <= Buffer::kMaxPooledCopy
+                                       ? Buffer::CopyPooled(env(), block, filled)
+                                       : Buffer::Copy(env(), block, filled)));
     if (buffer.isNull()) {
       TriggerUncaughtException(cx);
       return;
@@ -309,11 +303,63 @@ const char* TLSCallbacks::Error() {
   return handed_error_.c_str();
 }
 
-int TLSCallbacks::TryWrite(uv_buf_t**, size_t*) { return 0; }
+int TLSCallbacks::TryWrite(uv_buf_t** bufs, size_t* count) {
+  // Only an established connection with nothing queued may finish a write at once: anything
+  // else completes in order, through DoWrite.
+  if (!Ready() || !established_ || !SSL_is_init_finished(ssl_) || write_size_ != 0 ||
+      new_session_wait_ || clear_in_->Length() != 0 || !write_items_.empty() ||
+      !pending_items_.empty() || !wrap())
+    return 0;
+  KeshBIO* out = KeshBIO::FromBIO(enc_out_);
+  if (out->Length() != 0 || SSL_renegotiate_pending(ssl_)) return 0;
+  uv_buf_t* vbufs = *bufs;
+  size_t n = *count;
+  // An empty write is how script pushes a renegotiation forward: that is DoWrite's job.
+  size_t total = 0;
+  for (size_t b = 0; b < n; b++) total += vbufs[b].len;
+  if (total == 0) return 0;
+  size_t i = 0;
+  int written = 0;
+  for (; i < n; i++) {
+    if (vbufs[i].len == 0) continue;
+    written = SSL_write(ssl_, vbufs[i].base, static_cast<int>(vbufs[i].len));
+    if (written <= 0) break;
+  }
+  if (i != n) {
+    JSContext* cx = this->cx();
+    JS::RootedValue error(cx);
+    if (!GetSSLError(written, true, &error)) JS_ClearPendingException(cx);
+    if (!error.isUndefined()) return UV_EPROTO;
+    for (; i < n; i++) clear_in_->Write(vbufs[i].base, vbufs[i].len);
+  }
+  // What the socket takes now is done; the rest goes out with the write that follows.
+  char* data[kMaxEncOutChunks];
+  size_t sizes[kMaxEncOutChunks];
+  size_t chunks = kMaxEncOutChunks;
+  out->PeekMultiple(data, sizes, &chunks);
+  uv_buf_t enc[kMaxEncOutChunks];
+  for (size_t c = 0; c < chunks; c++) enc[c] = uv_buf_init(data[c], static_cast<unsigned>(sizes[c]));
+  int sent = chunks ? uv_try_write(wrap()->stream(), enc, static_cast<unsigned>(chunks)) : 0;
+  if (sent > 0) out->Read(nullptr, static_cast<size_t>(sent));
+  if (out->Length() == 0 && clear_in_->Length() == 0) {
+    *count = 0;
+    return 0;
+  }
+  encrypted_ahead_ = true;
+  return 0;
+}
 
 int TLSCallbacks::DoWrite(WriteWrap* w, uv_buf_t* bufs, size_t count, uv_stream_t* send_handle,
                           uv_write_cb cb) {
   CHECK(send_handle == nullptr);
+  if (encrypted_ahead_) {
+    // TryWrite already took these bytes; the write completes once their output went out.
+    encrypted_ahead_ = false;
+    write_items_.push_back({w, cb});
+    ClearIn();
+    EncOut();
+    return 0;
+  }
   bool empty = true;
   for (size_t i = 0; i < count; i++)
     if (bufs[i].len > 0) empty = false;

@@ -163,6 +163,8 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   bool handshake_done_ = false;
   bool shutdown_ = false;
   bool eof_ = false;
+  // TryWrite encrypted the write that DoWrite is about to be given.
+  bool encrypted_ahead_ = false;
   bool held_strong_ = false;
   int cycle_depth_ = 0;
   std::string error_;           // text of the last SSL error, until Error() hands it out
