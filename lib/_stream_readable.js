@@ -89,6 +89,8 @@ ReadableState.prototype.readableListening = false;
 ReadableState.prototype.defaultEncoding = 'utf8';
 // Pipe destinations whose write() returned false and that have not drained yet.
 ReadableState.prototype.awaitDrain = 0;
+// Inside a call of _read made by read.
+ReadableState.prototype.inRead = false;
 ReadableState.prototype.decoder = null;
 ReadableState.prototype.encoding = null;
 ReadableState.prototype.autoDestroy = false;
@@ -312,12 +314,17 @@ Readable.prototype.read = function(n) {
 
   if (doRead) {
     debug('do read');
+    // A read(0) from inside an outer _read (through a stream it feeds) must not end the
+    // outer one's synchronous state: its pushes would then be handed out at once.
+    var nested = state.inRead;
     state.reading = true;
     state.sync = true;
+    state.inRead = true;
     if (state.length === 0)
       state.needReadable = true;
     this._read(state.highWaterMark);
-    state.sync = false;
+    state.inRead = nested;
+    state.sync = nested;
   }
 
   // The implementation may have pushed synchronously.
@@ -497,13 +504,18 @@ Readable.prototype.pipe = function(dest, pipeOpts) {
       ondrain();
   }
 
+  // A write can emit "drain" at once, and the source's next "data" then arrives inside it:
+  // one refused write waits for one drain, however deep the calls went.
+  var increasedAwaitDrain = false;
   src.on('data', ondata);
   function ondata(chunk) {
     debug('ondata');
+    increasedAwaitDrain = false;
     var ret = dest.write(chunk);
-    if (false === ret) {
+    if (false === ret && !increasedAwaitDrain) {
       debug('false write response, pause', src._readableState.awaitDrain);
       src._readableState.awaitDrain++;
+      increasedAwaitDrain = true;
       src.pause();
     }
   }

@@ -38,6 +38,9 @@ SlabBuffer.prototype.use = function(context, fn, size) {
   if (bytes > 0) {
     this.offset += bytes;
     this.remaining -= bytes;
+    // Known full at once: a read that starts on a full slab would find nothing to read into
+    // and leave the stream waiting with data inside OpenSSL.
+    if (this.remaining === 0) this.isFull = true;
   }
   return bytes;
 };
@@ -177,26 +180,22 @@ CryptoStream.prototype._read = function(size) {
   if (!pair.ssl) return this.push(null);
   if (this._resumingSession || !this._reading) return this.push('');
 
-  var out = this === pair.cleartext ? pair.ssl.clearOut : pair.ssl.encOut;
-  var bytesRead = 0;
   var start = this._buffer.offset;
-  var read;
-  do {
-    read = this._buffer.use(pair.ssl, out, size - bytesRead);
-    if (read > 0) bytesRead += read;
-    if (pair.ssl && pair.ssl.error) {
-      pair.error();
-      break;
-    }
-  } while (read > 0 && !this._buffer.isFull && bytesRead < size && pair.ssl !== null);
-
-  pair.maybeInitFinished();
-
+  var bytesRead = this._fill(size);
   var pool = this._buffer.pool;
   if (this._buffer.isFull) this._buffer.create();
 
   if (this._pending !== null) this._writePending();
   if (this._opposite._pending !== null) this._opposite._writePending();
+  // What those writes made for this stream cannot wait for a read that may never come.
+  if (bytesRead === 0 && pair.ssl && this._internallyPendingBytes()) {
+    start = this._buffer.offset;
+    bytesRead = this._fill(size);
+    pool = this._buffer.pool;
+    if (this._buffer.isFull) this._buffer.create();
+  }
+  // Destroyed meanwhile: the end of stream, if any, comes with the destruction.
+  if (!pair.ssl && bytesRead === 0) return;
 
   if (bytesRead === 0) {
     var closeNotify = pair.ssl && pair.ssl.receivedShutdown;
@@ -230,6 +229,24 @@ CryptoStream.prototype._read = function(size) {
     this._halfRead = halfRead;
     if (!halfRead) this.emit('sslOutEnd');
   }
+};
+
+// Reads up to `size` bytes out of OpenSSL into the slab; returns their count.
+CryptoStream.prototype._fill = function(size) {
+  var pair = this.pair;
+  var out = this === pair.cleartext ? pair.ssl.clearOut : pair.ssl.encOut;
+  var bytesRead = 0;
+  var read;
+  do {
+    read = this._buffer.use(pair.ssl, out, size - bytesRead);
+    if (read > 0) bytesRead += read;
+    if (pair.ssl && pair.ssl.error) {
+      pair.error();
+      break;
+    }
+  } while (read > 0 && !this._buffer.isFull && bytesRead < size && pair.ssl !== null);
+  pair.maybeInitFinished();
+  return bytesRead;
 };
 
 CryptoStream.prototype.setTimeout = function(timeout, callback) {

@@ -1,6 +1,8 @@
 // Secure pairs piped to plain TCP sockets carry 16 MiB each way at once, checked by digest:
 // a client pair against a TLS server, and a server pair against a TLS client. Once all has
-// arrived the pair's side ends, and both ends close.
+// arrived the pair's side ends, and both ends close. The shared read slab is made small, so
+// that it is replaced every few reads, at every offset, while pushed data still points into
+// the old one.
 'use strict';
 var common = require('../../common');
 var net = require('net');
@@ -10,6 +12,7 @@ var legacy = require('_tls_legacy');
 
 var certs = peers.certs();
 var TOTAL = 16 * 1024 * 1024;
+tls.SLAB_BUFFER_SIZE = 40000;
 
 // Both ends send and receive; `pairSide` ends once everything arrived both ways.
 function exchange(pairSide, otherSide, done) {
