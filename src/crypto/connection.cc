@@ -25,6 +25,11 @@ namespace {
 // Encrypted input of a client: the server's first flight is a few records.
 constexpr size_t kClientReadSize = 4096;
 
+int ExDataIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
 }  // namespace
 
 const JSClass Connection::kClass = MakeWrapperClass("Connection");
@@ -39,7 +44,9 @@ Connection::Connection(Environment* env, JS::HandleObject object, SecureContext*
   bio_write_ = KeshBIO::New();
   CHECK(bio_read_ != nullptr && bio_write_ != nullptr);
   if (!is_server_) KeshBIO::FromBIO(bio_read_)->SetInitialSize(kClientReadSize);
-  SSL_set_app_data(ssl_, this);
+  // Not the application data: the TLS layer's callbacks on a shared context find none and
+  // leave this connection alone.
+  SSL_set_ex_data(ssl_, ExDataIndex(), this);
   SSL_set_bio(ssl_, bio_read_, bio_write_);
   SSL_set_mode(ssl_, SSL_get_mode(ssl_) | SSL_MODE_RELEASE_BUFFERS);
   SSL_set_verify(ssl_, verify_mode, VerifyCallback);
@@ -58,7 +65,7 @@ Connection::~Connection() {
 }
 
 Connection* Connection::FromSSL(const SSL* ssl) {
-  return static_cast<Connection*>(SSL_get_app_data(ssl));
+  return static_cast<Connection*>(SSL_get_ex_data(ssl, ExDataIndex()));
 }
 
 int Connection::VerifyCallback(int, X509_STORE_CTX*) {

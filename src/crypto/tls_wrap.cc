@@ -523,6 +523,7 @@ int TLSCallbacks::VerifyCallback(int, X509_STORE_CTX*) {
 
 SSL_SESSION* TLSCallbacks::GetSessionCallback(SSL* ssl, const unsigned char*, int, int* copy) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return nullptr;  // a secure pair's connection on the same context
   SSL_SESSION* session = self->next_sess_;
   self->next_sess_ = nullptr;
   *copy = 0;  // OpenSSL takes our reference
@@ -531,6 +532,7 @@ SSL_SESSION* TLSCallbacks::GetSessionCallback(SSL* ssl, const unsigned char*, in
 
 int TLSCallbacks::NewSessionCallback(SSL* ssl, SSL_SESSION* session) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return 0;
   if (!self->session_callbacks_) return 0;
   int size = i2d_SSL_SESSION(session, nullptr);
   if (size <= 0 || static_cast<size_t>(size) > kMaxSessionSize) return 0;
@@ -562,6 +564,7 @@ int TLSCallbacks::NewSessionCallback(SSL* ssl, SSL_SESSION* session) {
 
 int TLSCallbacks::SelectSNIContextCallback(SSL* ssl, int*, void*) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return SSL_TLSEXT_ERR_OK;
   if (!SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) return SSL_TLSEXT_ERR_OK;
   Environment* env = self->env();
   JSContext* cx = env->cx();
@@ -591,6 +594,7 @@ int TLSCallbacks::SelectSNIContextCallback(SSL* ssl, int*, void*) {
 int TLSCallbacks::AdvertiseNextProtoCallback(SSL* ssl, const unsigned char** data,
                                              unsigned int* len, void*) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return SSL_TLSEXT_ERR_NOACK;
   if (!self->npn_protos_.get()) {
     *data = reinterpret_cast<const unsigned char*>("");
     *len = 0;
@@ -604,6 +608,7 @@ int TLSCallbacks::AdvertiseNextProtoCallback(SSL* ssl, const unsigned char** dat
 int TLSCallbacks::SelectNextProtoCallback(SSL* ssl, unsigned char** out, unsigned char* outlen,
                                           const unsigned char* in, unsigned int inlen, void*) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return SSL_TLSEXT_ERR_NOACK;
   JSContext* cx = self->cx();
   self->selected_npn_proto_.setUndefined();
   if (!self->npn_protos_.get()) {
@@ -639,6 +644,7 @@ int TLSCallbacks::SelectNextProtoCallback(SSL* ssl, unsigned char** out, unsigne
 int TLSCallbacks::SelectALPNCallback(SSL* ssl, const unsigned char** out, unsigned char* outlen,
                                      const unsigned char* in, unsigned int inlen, void*) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return SSL_TLSEXT_ERR_NOACK;
   JSObject* ours = self->alpn_protos_.get();
   if (!ours) return SSL_TLSEXT_ERR_NOACK;
   // The server's preference decides: the first of ours that the client offers.
@@ -664,6 +670,7 @@ int TLSCallbacks::SelectALPNCallback(SSL* ssl, const unsigned char** out, unsign
 
 int TLSCallbacks::TLSExtStatusCallback(SSL* ssl, void*) {
   TLSCallbacks* self = FromSSL(ssl);
+  if (!self) return SSL_TLSEXT_ERR_NOACK;
   Environment* env = self->env();
   JSContext* cx = env->cx();
   if (self->kind_ == kServer) {

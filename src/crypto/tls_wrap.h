@@ -87,6 +87,7 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   void EmitHandshakeEvents();
   bool EmitError(JS::HandleValue error);
 
+  // Null for an SSL of another kind sharing the context (the secure pair's Connection).
   static TLSCallbacks* FromSSL(const SSL* ssl);
   static void SSLInfoCallback(const SSL* ssl, int where, int ret);
   static int VerifyCallback(int preverify_ok, X509_STORE_CTX* ctx);

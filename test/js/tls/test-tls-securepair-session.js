@@ -1,6 +1,8 @@
 // Sessions and renegotiation through secure pairs: a client pair given the session of an
 // earlier connection resumes it, in TLS 1.3 and 1.2; a TLS 1.2 client that keeps
-// renegotiating with a server pair is cut off after the allowed number of handshakes.
+// renegotiating with a server pair is cut off after the allowed number of handshakes; a
+// server pair works on the context of a TLS server that already served a connection (whose
+// session, name and protocol callbacks are on that context).
 'use strict';
 var common = require('../../common');
 var net = require('net');
@@ -48,6 +50,33 @@ function next() {
           next();
         });
       });
+    });
+  });
+});
+
+steps.push(function contextOfTLSServer() {
+  var server = tls.createServer({ key: certs.server.key, cert: certs.server.cert },
+                                function(socket) { socket.end('x'); });
+  server.listen(0, '127.0.0.1', function() {
+    var first = tls.connect({ port: server.address().port, host: '127.0.0.1',
+                              servername: 'localhost', ca: certs.ca }, function() {
+      first.destroy();
+      server.close();
+      var serverPair = tls.createSecurePair(server._sharedCreds, true, false, false);
+      var clientPair = tls.createSecurePair(tls.createSecureContext({ ca: certs.ca }), false,
+                                            true, true, { servername: 'localhost' });
+      clientPair.encrypted.pipe(serverPair.encrypted).pipe(clientPair.encrypted);
+      serverPair.cleartext.on('data', function(d) { serverPair.cleartext.end('echo:' + d); });
+      clientPair.on('secure', common.mustCall(function() {
+        clientPair.cleartext.write('ping');
+      }));
+      var reply = '';
+      clientPair.cleartext.on('data', function(d) { reply += d; });
+      clientPair.cleartext.on('close', common.mustCall(function() {
+        common.equal(reply, 'echo:ping');
+        common.equal(serverPair.servername, 'localhost');
+        next();
+      }));
     });
   });
 });
