@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "buffer/buffer.h"
@@ -232,6 +233,8 @@ bool Connection::DataMethod(JSContext* cx, unsigned argc, JS::Value* vp, Operati
     return ThrowError(cx, "off + len > buffer.length");
   if (!self->ssl_) return ThrowError(cx, "Connection is closed");
   char* data = Buffer::Data(args[0]) + offset;
+  // OpenSSL counts in ints; a longer request is served in part, as any of these calls may be.
+  length = std::min<size_t>(length, INT_MAX);
   int size = static_cast<int>(length);
   self->failed_ = false;
 
