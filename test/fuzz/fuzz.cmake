@@ -17,6 +17,10 @@ target_include_directories(fuzz_image PRIVATE ${CMAKE_SOURCE_DIR}/src)
 target_link_options(fuzz_image PRIVATE -fsanitize=fuzzer)
 target_link_libraries(fuzz_image PRIVATE ${Z_LIB})
 
+add_executable(fuzz_client_hello test/fuzz/client_hello_fuzz.cc src/crypto/client_hello.cc)
+target_include_directories(fuzz_client_hello PRIVATE ${CMAKE_SOURCE_DIR}/src)
+target_link_options(fuzz_client_hello PRIVATE -fsanitize=fuzzer)
+
 # `runs` inputs take a few seconds.
 enable_testing()
 function(kesh_fuzz_test name runs)
@@ -25,6 +29,7 @@ function(kesh_fuzz_test name runs)
                    ${CMAKE_SOURCE_DIR}/test/fuzz/corpus/${name} ${runs} ${ARGN})
 endfunction()
 kesh_fuzz_test(image 500000 $<TARGET_FILE:fuzz_image>)
+kesh_fuzz_test(client_hello 500000 $<TARGET_FILE:fuzz_client_hello>)
 # The engine keeps memory that the leak checker cannot see it reach.
 function(kesh_script_fuzz_test name runs)
   kesh_fuzz_test(${name} ${runs} $<TARGET_FILE:kesh_fuzz> ${CMAKE_SOURCE_DIR}/test/fuzz/${name}.js
