@@ -411,7 +411,7 @@ function onclienthello(hello) {
   var once = false;
   this.cleartext._resumingSession = this.encrypted._resumingSession = true;
 
-  function callback(err) {
+  function callback(err, session) {
     if (once) return;
     once = true;
     if (err) {
@@ -420,6 +420,7 @@ function onclienthello(hello) {
       return;
     }
     if (!self.ssl) return;
+    self.ssl.loadSession(session);
     self.ssl.endParser();
     self.cleartext._resumingSession = self.encrypted._resumingSession = false;
     self.cleartext.read(0);
@@ -430,6 +431,17 @@ function onclienthello(hello) {
       !this.server.emit('resumeSession', hello.sessionId, callback)) {
     callback(null, null);
   }
+}
+
+function onnewsession(id, session) {
+  if (!this.server) return;
+  var self = this;
+  var once = false;
+  this.server.emit('newSession', id, session, function() {
+    if (once) return;
+    once = true;
+    if (self.ssl) self.ssl.newSessionDone();
+  });
 }
 
 function SecurePair(context, isServer, requestCert, rejectUnauthorized, options) {
@@ -458,6 +470,7 @@ function SecurePair(context, isServer, requestCert, rejectUnauthorized, options)
     this.ssl.onhandshakestart = onhandshakestart.bind(this);
     this.ssl.onhandshakedone = onhandshakedone.bind(this);
     this.ssl.onclienthello = onclienthello.bind(this);
+    this.ssl.onnewsession = onnewsession.bind(this);
     this.ssl.lastHandshakeTime = 0;
     this.ssl.handshakes = 0;
   }

@@ -51,6 +51,7 @@ Connection::Connection(Environment* env, JS::HandleObject object, SecureContext*
   SSL_set_bio(ssl_, bio_read_, bio_write_);
   SSL_set_mode(ssl_, SSL_get_mode(ssl_) | SSL_MODE_RELEASE_BUFFERS);
   SSL_set_verify(ssl_, verify_mode, VerifyCallback);
+  UseSessionCache(ssl_, this);
   if (is_server_) {
     SSL_set_info_callback(ssl_, InfoCallback);
     hello_parser_.Start(OnClientHello, OnClientHelloParseEnd, this);
@@ -63,6 +64,21 @@ Connection::Connection(Environment* env, JS::HandleObject object, SecureContext*
 
 Connection::~Connection() {
   SSL_free(ssl_);  // frees both BIOs
+  SSL_SESSION_free(loaded_session_);
+  SSL_SESSION_free(new_session_);
+}
+
+SSL_SESSION* Connection::TakeLoadedSession() {
+  SSL_SESSION* session = loaded_session_;
+  loaded_session_ = nullptr;
+  return session;
+}
+
+void Connection::OnNewSession(SSL_SESSION* session) {
+  // Script may close the connection when it hears of the session, so not from inside OpenSSL.
+  SSL_SESSION_up_ref(session);
+  SSL_SESSION_free(new_session_);
+  new_session_ = session;
 }
 
 Connection* Connection::FromSSL(const SSL* ssl) {
@@ -190,6 +206,22 @@ void Connection::EmitHandshakeEvents() {
   }
 }
 
+void Connection::EmitNewSession() {
+  if (!new_session_) return;
+  SSL_SESSION* session = new_session_;
+  new_session_ = nullptr;
+  JSContext* cx = this->cx();
+  JS::RootedValueArray<2> argv(cx);
+  bool made = NewSessionArgs(cx, session, argv[0], argv[1]);
+  SSL_SESSION_free(session);
+  if (!made) {
+    if (JS_IsExceptionPending(cx)) failed_ = true;
+    return;
+  }
+  JS::RootedValue rval(cx);
+  if (!MakeCallback(env()->onnewsession_string(), argv, &rval)) failed_ = true;
+}
+
 int Connection::Handshake() {
   int result = is_server_ ? SSL_accept(ssl_) : SSL_connect(ssl_);
   return HandleSSLError(result, true, true);
@@ -270,6 +302,7 @@ bool Connection::DataMethod(JSContext* cx, unsigned argc, JS::Value* vp, Operati
   }
   self->RefreshShutdownFlags();
   self->EmitHandshakeEvents();
+  self->EmitNewSession();
   if (self->failed_) return false;
   args.rval().setInt32(result);
   return true;
@@ -325,6 +358,7 @@ bool Connection::Start(JSContext* cx, unsigned argc, JS::Value* vp) {
   int result = SSL_is_init_finished(self->ssl_) ? 0 : self->Handshake();
   self->RefreshShutdownFlags();
   self->EmitHandshakeEvents();
+  self->EmitNewSession();
   if (self->failed_) return false;
   args.rval().setInt32(result);
   return true;
@@ -466,6 +500,39 @@ bool Connection::HasPartialRecord(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
+// loadSession(session) -> { servername }: the session an outside cache found for the
+// ClientHello, offered to OpenSSL's lookup
+bool Connection::LoadSession(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = UnwrapOpen(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  if (!Buffer::HasInstance(args.get(0))) return true;
+  return LoadSessionInto(cx, args[0], &self->loaded_session_, args.rval());
+}
+
+// newSessionDone(): script stored the session; calls onnewsessiondone when there is one
+bool Connection::NewSessionDone(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
+  if (!self) return false;
+  args.rval().setUndefined();
+  JS::RootedObject object(cx, self->object());
+  JS::RootedValue done(cx);
+  if (!JS_GetPropertyById(cx, object, self->env()->onnewsessiondone_string(), &done))
+    return false;
+  if (!done.isObject() || !JS::IsCallable(&done.toObject())) return true;
+  JS::RootedValue rval(cx);
+  return self->MakeCallback(done, JS::HandleValueArray::empty(), &rval);
+}
+
+// getTLSTicket() -> Buffer or undefined
+bool Connection::GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = UnwrapOpen(cx, args);
+  return self && TicketBuffer(cx, self->ssl_, args.rval());
+}
+
 namespace {
 
 const JSFunctionSpec kMethods[] = {
@@ -480,12 +547,15 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("getPeerCertificate", Connection::GetPeerCertificate, 1, JSPROP_ENUMERATE),
     JS_FN("getSession", Connection::GetSession, 0, JSPROP_ENUMERATE),
     JS_FN("setSession", Connection::SetSession, 1, JSPROP_ENUMERATE),
+    JS_FN("loadSession", Connection::LoadSession, 1, JSPROP_ENUMERATE),
     JS_FN("isSessionReused", Connection::IsSessionReused, 0, JSPROP_ENUMERATE),
     JS_FN("isInitFinished", Connection::IsInitFinished, 0, JSPROP_ENUMERATE),
     JS_FN("verifyError", Connection::VerifyError, 0, JSPROP_ENUMERATE),
     JS_FN("getCurrentCipher", Connection::GetCurrentCipher, 0, JSPROP_ENUMERATE),
     JS_FN("endParser", Connection::EndParser, 0, JSPROP_ENUMERATE),
     JS_FN("renegotiate", Connection::Renegotiate, 0, JSPROP_ENUMERATE),
+    JS_FN("getTLSTicket", Connection::GetTLSTicket, 0, JSPROP_ENUMERATE),
+    JS_FN("newSessionDone", Connection::NewSessionDone, 0, JSPROP_ENUMERATE),
     JS_FN("shutdown", Connection::Shutdown, 0, JSPROP_ENUMERATE),
     JS_FN("getServername", Connection::GetServername, 0, JSPROP_ENUMERATE),
     JS_FN("hasPartialRecord", Connection::HasPartialRecord, 0, JSPROP_ENUMERATE),

@@ -16,13 +16,14 @@
 
 #include "core/async_wrap.h"
 #include "crypto/client_hello.h"
+#include "crypto/session_cache.h"
 
 namespace kesh {
 namespace crypto {
 
 class SecureContext;
 
-class Connection : public AsyncWrap {
+class Connection : public AsyncWrap, public SessionCacheUser {
  public:
   static const JSClass kClass;
   // Start of a server's input kept while its ClientHello is parsed: a whole record fits.
@@ -31,6 +32,9 @@ class Connection : public AsyncWrap {
   Connection(Environment* env, JS::HandleObject object, SecureContext* sc, bool is_server,
              int verify_mode, const char* servername);
   ~Connection() override;
+
+  SSL_SESSION* TakeLoadedSession() override;
+  void OnNewSession(SSL_SESSION* session) override;
 
   static bool New(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool EncIn(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -53,6 +57,9 @@ class Connection : public AsyncWrap {
   static bool Shutdown(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool GetServername(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool HasPartialRecord(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool LoadSession(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool NewSessionDone(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp);
 
  private:
   enum Operation { kEncIn, kClearOut, kClearIn, kEncOut };
@@ -70,6 +77,8 @@ class Connection : public AsyncWrap {
   // The handshake starts and ends OpenSSL reported during the last call, told to script
   // once OpenSSL has returned.
   void EmitHandshakeEvents();
+  // Likewise the new session OpenSSL made, as `onnewsession`.
+  void EmitNewSession();
 
   static Connection* FromSSL(const SSL* ssl);
   static void InfoCallback(const SSL* ssl, int where, int ret);
@@ -84,6 +93,8 @@ class Connection : public AsyncWrap {
   ClientHelloParser hello_parser_;
   uint8_t hello_data_[kHelloBufferSize];
   size_t hello_offset_ = 0;
+  SSL_SESSION* loaded_session_ = nullptr;  // for the next session lookup
+  SSL_SESSION* new_session_ = nullptr;     // made during the last call, not yet told
   bool established_ = false;
   bool handshake_started_ = false;
   bool handshake_done_ = false;

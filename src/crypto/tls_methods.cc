@@ -21,22 +21,8 @@ namespace kesh {
 
 namespace {
 
-using SSLSessionPointer = std::unique_ptr<SSL_SESSION, crypto::FreeWith<SSL_SESSION, SSL_SESSION_free>>;
-
 TLSCallbacks* UnwrapTLS(JSContext* cx, const JS::CallArgs& args) {
   return BaseObject::UnwrapThis<TLSCallbacks>(cx, args);
-}
-
-SSLSessionPointer DecodeSession(JS::HandleValue buffer) {
-  const auto* data = reinterpret_cast<const unsigned char*>(Buffer::Data(buffer));
-  return SSLSessionPointer(d2i_SSL_SESSION(nullptr, &data, static_cast<long>(Buffer::Length(buffer))));
-}
-
-bool SetBufferResult(JSContext* cx, const JS::CallArgs& args, const void* data, size_t length) {
-  JSObject* buffer = Buffer::Copy(cx, static_cast<const char*>(data), length);
-  if (!buffer) return false;
-  args.rval().setObject(*buffer);
-  return true;
 }
 
 bool SetStringResult(JSContext* cx, const JS::CallArgs& args, const char* data, size_t length) {
@@ -181,21 +167,7 @@ bool TLSCallbacks::LoadSession(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!self) return false;
   args.rval().setUndefined();
   if (args.length() < 1 || !Buffer::HasInstance(args[0])) return true;
-  crypto::ClearErrorOnReturn clear;
-  SSL_SESSION_free(self->next_sess_);
-  self->next_sess_ = DecodeSession(args[0]).release();
-  JS::RootedObject info(cx, JS_NewPlainObject(cx));
-  if (!info) return false;
-  JS::RootedValue servername(cx, JS::FalseValue());
-  const char* host = self->next_sess_ ? SSL_SESSION_get0_hostname(self->next_sess_) : nullptr;
-  if (host) {
-    JSString* s = JS_NewStringCopyZ(cx, host);
-    if (!s) return false;
-    servername.setString(s);
-  }
-  if (!JS_SetPropertyById(cx, info, self->env()->servername_string(), servername)) return false;
-  args.rval().setObject(*info);
-  return true;
+  return crypto::LoadSessionInto(cx, args[0], &self->next_sess_, args.rval());
 }
 
 // isSessionReused() -> boolean
@@ -277,15 +249,7 @@ bool TLSCallbacks::Shutdown(JSContext* cx, unsigned argc, JS::Value* vp) {
 bool TLSCallbacks::GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
-  if (!self) return false;
-  args.rval().setUndefined();
-  SSL_SESSION* session = SSL_get_session(self->ssl_);
-  if (!session) return true;
-  const unsigned char* ticket = nullptr;
-  size_t length = 0;
-  SSL_SESSION_get0_ticket(session, &ticket, &length);
-  if (!ticket) return true;
-  return SetBufferResult(cx, args, ticket, length);
+  return self && crypto::TicketBuffer(cx, self->ssl_, args.rval());
 }
 
 // newSessionDone()

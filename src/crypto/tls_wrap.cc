@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kClearOutSize = 64 * 1024;
 // Chunks of encrypted output written to the socket in one request.
 constexpr size_t kMaxEncOutChunks = 10;
-constexpr size_t kMaxSessionSize = 10240;
 constexpr size_t kClientEncInSize = 4096;
 
 }  // namespace
@@ -56,8 +55,7 @@ TLSCallbacks::~TLSCallbacks() {
 
 void TLSCallbacks::InitSSL() {
   SSL_CTX* ctx = SSL_get_SSL_CTX(ssl_);
-  SSL_CTX_sess_set_get_cb(ctx, GetSessionCallback);
-  SSL_CTX_sess_set_new_cb(ctx, NewSessionCallback);
+  crypto::UseSessionCache(ssl_, this);
 
   enc_in_ = KeshBIO::New();
   enc_out_ = KeshBIO::New();
@@ -521,45 +519,23 @@ int TLSCallbacks::VerifyCallback(int, X509_STORE_CTX*) {
   return 1;
 }
 
-SSL_SESSION* TLSCallbacks::GetSessionCallback(SSL* ssl, const unsigned char*, int, int* copy) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return nullptr;  // a secure pair's connection on the same context
-  SSL_SESSION* session = self->next_sess_;
-  self->next_sess_ = nullptr;
-  *copy = 0;  // OpenSSL takes our reference
+SSL_SESSION* TLSCallbacks::TakeLoadedSession() {
+  SSL_SESSION* session = next_sess_;
+  next_sess_ = nullptr;
   return session;
 }
 
-int TLSCallbacks::NewSessionCallback(SSL* ssl, SSL_SESSION* session) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return 0;
-  if (!self->session_callbacks_) return 0;
-  int size = i2d_SSL_SESSION(session, nullptr);
-  if (size <= 0 || static_cast<size_t>(size) > kMaxSessionSize) return 0;
-  Environment* env = self->env();
-  JSContext* cx = env->cx();
+void TLSCallbacks::OnNewSession(SSL_SESSION* session) {
+  if (!session_callbacks_) return;
+  JSContext* cx = this->cx();
   JS::RootedValueArray<2> argv(cx);
-  JS::RootedObject serialised(cx, Buffer::New(cx, static_cast<size_t>(size)));
-  if (!serialised) {
-    TriggerUncaughtException(cx);
-    return 0;
+  if (!crypto::NewSessionArgs(cx, session, argv[0], argv[1])) {
+    if (JS_IsExceptionPending(cx)) TriggerUncaughtException(cx);
+    return;
   }
-  memset(Buffer::Data(serialised), 0, static_cast<size_t>(size));
-  auto* out = reinterpret_cast<unsigned char*>(Buffer::Data(serialised));
-  i2d_SSL_SESSION(session, &out);
-  unsigned int id_length = 0;
-  const unsigned char* id = SSL_SESSION_get_id(session, &id_length);
-  JSObject* id_buffer = Buffer::Copy(cx, reinterpret_cast<const char*>(id), id_length);
-  if (!id_buffer) {
-    TriggerUncaughtException(cx);
-    return 0;
-  }
-  argv[0].setObject(*id_buffer);
-  argv[1].setObject(*serialised);
-  self->new_session_wait_ = true;
+  new_session_wait_ = true;
   JS::RootedValue rval(cx);
-  self->MakeCallback(env->onnewsession_string(), argv, &rval);
-  return 0;
+  MakeCallback(env()->onnewsession_string(), argv, &rval);
 }
 
 int TLSCallbacks::SelectSNIContextCallback(SSL* ssl, int*, void*) {

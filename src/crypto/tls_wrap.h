@@ -25,6 +25,7 @@
 #include "core/async_wrap.h"
 #include "crypto/client_hello.h"
 #include "crypto/kesh_bio.h"
+#include "crypto/session_cache.h"
 #include "stream/stream_wrap.h"
 
 namespace kesh {
@@ -33,7 +34,9 @@ namespace crypto {
 class SecureContext;
 }
 
-class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
+class TLSCallbacks : public StreamWrapCallbacks,
+                     public AsyncWrap,
+                     public crypto::SessionCacheUser {
  public:
   enum Kind { kClient, kServer };
   static const JSClass kClass;
@@ -54,6 +57,9 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   void DoRead(uv_stream_t* handle, ssize_t nread, const uv_buf_t* buf,
               uv_handle_type pending) override;
   int DoShutdown(ShutdownWrap* req_wrap, uv_shutdown_cb cb) override;
+
+  SSL_SESSION* TakeLoadedSession() override;
+  void OnNewSession(SSL_SESSION* session) override;
 
   // wrap(handle, context, isServer) -> TLSWrap object, or null for a handle that is not a stream
   static bool Wrap(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -91,8 +97,6 @@ class TLSCallbacks : public StreamWrapCallbacks, public AsyncWrap {
   static TLSCallbacks* FromSSL(const SSL* ssl);
   static void SSLInfoCallback(const SSL* ssl, int where, int ret);
   static int VerifyCallback(int preverify_ok, X509_STORE_CTX* ctx);
-  static SSL_SESSION* GetSessionCallback(SSL* ssl, const unsigned char* id, int len, int* copy);
-  static int NewSessionCallback(SSL* ssl, SSL_SESSION* session);
   static int SelectSNIContextCallback(SSL* ssl, int* ad, void* arg);
   static int AdvertiseNextProtoCallback(SSL* ssl, const unsigned char** data, unsigned int* len,
                                         void* arg);
