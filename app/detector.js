@@ -1,7 +1,7 @@
 'use strict';
 
-// Finds the requires of a script with the engine's own parser, so that every script the
-// engine runs can be read.
+// Finds the requires and imports of a script or an ES module with the engine's own parser, so
+// that every file the engine runs can be read.
 
 var parse = process.binding('reflect_parse').parse;
 
@@ -10,15 +10,18 @@ var HEAD = '(function(){';
 var TAIL = '\n})';
 
 // { requires: [{ name, line, guarded }], dynamic: [{ line }] } for `source`, or
-// { error: SyntaxError }. `guarded` says the call is inside a try block, where a module that
-// cannot be found is expected. A source that names no require is parsed only when `check`
-// is set.
-function detect(source, filename, check) {
+// { error: SyntaxError }: the names of require calls, import() calls and, in an ES module
+// (`isModule`), import and export declarations. `guarded` says the call is inside a try block,
+// where a module that cannot be found is expected. A script that names no require or import is
+// parsed only when `check` is set.
+function detect(source, filename, check, isModule) {
   var result = { requires: [], dynamic: [] };
-  if (!check && source.indexOf('require') < 0) return result;
+  if (!check && !isModule && source.indexOf('require') < 0 && source.indexOf('import') < 0)
+    return result;
   var ast;
   try {
-    ast = parse(HEAD + source + TAIL, { loc: true, source: filename });
+    ast = isModule ? parse(source, { loc: true, source: filename, target: 'module' }) :
+                     parse(HEAD + source + TAIL, { loc: true, source: filename });
   } catch (err) {
     return { error: err };
   }
@@ -35,8 +38,8 @@ function literalName(syntax) {
 }
 
 function isRequireCall(syntax) {
-  return syntax.type === 'CallExpression' && syntax.callee.type === 'Identifier' &&
-         syntax.callee.name === 'require';
+  return (syntax.type === 'CallExpression' && syntax.callee.type === 'Identifier' &&
+          syntax.callee.name === 'require') || syntax.type === 'CallImport';
 }
 
 function visit(syntax, tries, result) {
@@ -47,6 +50,9 @@ function visit(syntax, tries, result) {
       result.requires.push({ name: name, line: line, guarded: tries > 0 });
     else
       result.dynamic.push({ line: line });
+  } else if (syntax.type === 'ModuleRequest') {
+    result.requires.push({ name: syntax.source.value, line: syntax.loc.start.line, guarded: false });
+    return;
   }
   for (var key in syntax) {
     if (key === 'loc') continue;

@@ -103,6 +103,59 @@ function prelude(process, require, console, Resolver, records, entry) {
     }
   }, path);
 
+  // Whether a stored file is an ES module: .mjs, or .js under a stored package.json that
+  // says "type": "module", as the compiler decided.
+  var packageTypes = new Map();
+  function isStoredModule(f) {
+    var ext = path.extname(f);
+    if (ext !== '.js') return ext === '.mjs';
+    for (var dir = path.dirname(f); ; dir = path.dirname(dir)) {
+      var type = packageTypes.get(dir);
+      if (type === undefined) {
+        var json = parentContent(path.join(dir, 'package.json'));
+        type = null;
+        if (json) {
+          try {
+            type = JSON.parse(json.toString()).type;
+          } catch (err) {}
+          type = type === 'module' ? 'module' : 'commonjs';
+        }
+        packageTypes.set(dir, type);
+      }
+      if (type) return type === 'module';
+      if (path.dirname(dir) === dir) return false;
+    }
+  }
+
+  // The ES module loader, its files served from the package in front of the disk. Loaded by
+  // the first import, as in the runtime.
+  var esm = null;
+  function esmLoader() {
+    if (esm) return esm;
+    esm = __require('_esm_loader');
+    var disk = esm.host;
+    esm.host = {
+      resolve: function(specifier, referrer) {
+        var dir = referrer ? path.dirname(referrer) : process.cwd();
+        return resolver.resolve(specifier, dir) || disk.resolve(specifier, referrer);
+      },
+      isModule: function(f) {
+        return typeof lookup(f, CODE) === 'string' ? isStoredModule(f) : disk.isModule(f);
+      },
+      source: function(f) {
+        var body = lookup(f, CODE);
+        return typeof body === 'string' ? body : disk.source(f);
+      },
+      exportsOf: function(f) {
+        if (f.indexOf('kesh:') === 0) return requireFrom(f.slice(5), null);
+        return typeof lookup(f, CODE) === 'string' ? loadPackaged(f, null, false) :
+                                                     disk.exportsOf(f);
+      }
+    };
+    return esm;
+  }
+  process.binding('module_wrap').setLoader(esmLoader);
+
   function isBuiltin(name) {
     return Object.prototype.hasOwnProperty.call(natives, name);
   }
@@ -124,6 +177,8 @@ function prelude(process, require, console, Resolver, records, entry) {
     if (isBuiltin(request)) return __require(request);
     var filename = resolvePackaged(request, parent);
     if (!filename) return runtimeModule()._load(request, parent, false);
+    // The runtime's own error for a require of an ES module.
+    if (isStoredModule(filename)) runtimeModule()._extensions['.mjs'](null, filename);
     return loadPackaged(filename, parent, false);
   }
 
@@ -571,6 +626,7 @@ function prelude(process, require, console, Resolver, records, entry) {
     process.argv[1] = path.resolve(process.argv[1]);
     if (process.argv[1] !== process.execPath) first = resolver.resolve(process.argv[1], root);
   }
-  if (first) loadPackaged(first, null, true);
-  else runtimeModule().runMain();
+  if (!first) runtimeModule().runMain();
+  else if (isStoredModule(first)) esmLoader().runMain(first);
+  else loadPackaged(first, null, true);
 }

@@ -32,6 +32,7 @@ function Walker(options, report) {
   this._coded = new Set();  // paths _storeCode has taken, stored or not
   this._isFile = new Map();
   this._packageJsons = [];
+  this._packageTypes = new Map();
   this._transformers = {};
   this._resolver = new Resolver({
     isFile: function(p) { return self._diskIsFile(p); },
@@ -85,7 +86,7 @@ Walker.prototype._storeCode = function(file, from) {
   if (body === null) return;
   if (!/\.json$/.test(file)) {
     body = deshebang(body);
-    this._primaries(file, body, from);
+    this._primaries(file, body, from, this._isModuleFile(file));
   }
   this._record(file).code = body;
   this._progress.stored(Buffer.byteLength(body));
@@ -162,13 +163,44 @@ function deshebang(body) {
   return body.slice(0, 2) === '#!' ? body.replace(/^#!.*/, '') : body;
 }
 
-// Stores the files the script requires: each name resolved as a file, a package, or both.
+// Whether the file runs as an ES module: .mjs, or .js under a package.json that says
+// "type": "module". That package.json is stored, since the package decides the same way when
+// it runs.
+Walker.prototype._isModuleFile = function(file) {
+  var ext = path.extname(file);
+  if (ext !== '.js') return ext === '.mjs';
+  for (var dir = path.dirname(file); ; dir = path.dirname(dir)) {
+    var type = this._packageType(dir);
+    if (type) return type === 'module';
+    if (path.dirname(dir) === dir) return false;
+  }
+};
+
+// The "type" of the package.json in `dir` ('module' or 'commonjs'), or null without one; one
+// that does not parse is no module package.
+Walker.prototype._packageType = function(dir) {
+  if (this._packageTypes.has(dir)) return this._packageTypes.get(dir);
+  var file = path.join(dir, 'package.json');
+  var type = null;
+  if (this._diskIsFile(file)) {
+    this._packageJsons.push(file);
+    try {
+      type = JSON.parse(fs.readFileSync(file, 'utf8').replace(/^\ufeff/, '')).type;
+    } catch (err) {}
+    type = type === 'module' ? 'module' : 'commonjs';
+  }
+  this._packageTypes.set(dir, type);
+  return type;
+};
+
+// Stores the files the script requires or imports: each name resolved as a file, a package,
+// or both.
 // A script the engine cannot parse is an error when the project names it (`from` is null: the
 // input or a config script), since the executable could not start; one reached through a
 // require is stored with a warning, as that require may never run.
-Walker.prototype._primaries = function(file, body, from) {
+Walker.prototype._primaries = function(file, body, from, isModule) {
   var named = !from;
-  var found = detector.detect(body, file, named);
+  var found = detector.detect(body, file, named, isModule);
   var report = this._report;
   if (found.error) {
     report.add(named ? 'error' : 'warning',
@@ -182,7 +214,7 @@ Walker.prototype._primaries = function(file, body, from) {
                     "as is and specify the resolved file name in 'scripts' option",
                     file + ':' + d.line]);
   });
-  if (this._nobundle) return;
+  if (this._nobundle) return this._storePackageJsons();
   var dir = path.dirname(file);
   for (var i = 0; i < found.requires.length; i++) {
     var r = found.requires[i];

@@ -32,7 +32,7 @@ function resolve(specifier, referrer) {
   if (NativeModule.exists(specifier) && specifier.charAt(0) !== '_') return 'kesh:' + specifier;
   if (specifier.indexOf('file://') === 0) specifier = decodeURI(specifier.slice(7));
   try {
-    return Module._resolveFilename(specifier, parentOf(referrer));
+    return exports.host.resolve(specifier, referrer);
   } catch (err) {
     if (err.code === 'MODULE_NOT_FOUND' && referrer)
       err.message = "Cannot find module '" + specifier + "' imported from " + referrer;
@@ -67,16 +67,11 @@ function contents(filename) {
 function load(filename) {
   var module = modules.get(filename);
   if (module) return module;
-  if (filename.indexOf('kesh:') === 0) {
-    module = generate(filename, NativeModule.require(filename.slice(5)));
-  } else if (Module._isModuleFile(filename)) {
-    var source = contents(filename).replace(/^#!.*/, '');
-    module = binding.compile(source, filename);
-  } else if (path.extname(filename) === '.json') {
-    module = generate(filename, JSON.parse(contents(filename)));
-  } else {
-    module = generate(filename, Module._load(filename, null, false));
-  }
+  var host = exports.host;
+  if (filename.indexOf('kesh:') !== 0 && host.isModule(filename))
+    module = binding.compile(host.source(filename).replace(/^#!.*/, ''), filename);
+  else
+    module = generate(filename, host.exportsOf(filename));
   // Kept before its imports are linked, so that a cycle finds it.
   modules.set(filename, module);
   return module;
@@ -99,6 +94,23 @@ function dynamicImport(specifier, referrer) {
   binding.link(module);
   return module;
 }
+
+// Where names resolve, where module text comes from and what other files export: the disk's
+// by default. A packaged application puts its own in front, for the files it carries.
+exports.host = {
+  // The file `specifier` names from the file `referrer` (undefined: code without a file).
+  resolve: function(specifier, referrer) {
+    return Module._resolveFilename(specifier, parentOf(referrer));
+  },
+  isModule: Module._isModuleFile,
+  source: contents,
+  // What a built-in module ('kesh:' + name), a JSON file or a CommonJS file exports.
+  exportsOf: function(filename) {
+    if (filename.indexOf('kesh:') === 0) return NativeModule.require(filename.slice(5));
+    if (path.extname(filename) === '.json') return JSON.parse(contents(filename));
+    return Module._load(filename, null, false);
+  }
+};
 
 binding.setHooks(function(specifier, referrer) { return load(resolve(specifier, referrer)); },
                  importMeta, dynamicImport);

@@ -165,6 +165,18 @@ TEST_F(Pellis, PackagedProjectRunsFromAnotherFolder) {
   }
 }
 
+// ES modules reached by import declarations, import() from both kinds of module and a
+// "type": "module" package, beside a CommonJS module and built-ins.
+TEST_F(Pellis, PackagedModuleApplicationRunsFromAnotherFolder) {
+  ProcessResult made = Package(kFixtures + "esm/main.mjs", "esm");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  ProcessResult r = Run("esm");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ReadText(kFixtures + "esm/expected.txt"));
+}
+
 TEST_F(Pellis, WarnsAboutRequiresItCannotFollow) {
   ProcessResult r = Package(kFixtures + "overlay/main.js", "overlay",
                             {"--config", kFixtures + "overlay/pellis.json"});
@@ -283,6 +295,11 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"main.js", "require('./lib');\n"}, {"lib/index.js", "require('left-pad');\n"}}, {},
                     "> Error! Cannot resolve 'left-pad'\n"
                     "  The file was required from 'DIR/lib/index.js'\n"},
+        FailureCase{"unresolvable_import",
+                    {{"package.json", "{\"type\": \"module\"}"}, {"main.js", "import './lib.mjs';\n"},
+                     {"lib.mjs", "export * from './gone.mjs';\n"}}, {},
+                    "> Error! Cannot resolve './gone.mjs'\n"
+                    "  The file was required from 'DIR/lib.mjs'\n"},
         FailureCase{"bad_package_json",
                     {{"main.js", "require('dep');\n"}, {"kesh_modules/dep/package.json", "{main:"}}, {},
                     "> Error! Error parsing DIR/kesh_modules/dep/package.json: "
