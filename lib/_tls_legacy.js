@@ -444,6 +444,23 @@ function onnewsession(id, session) {
   });
 }
 
+function onocspresponse(response) {
+  this.emit('OCSPResponse', response);
+}
+
+// The context an SNICallback chose, in either form: returned, or given to its callback
+// before it returned.
+function sniSelector(SNICallback) {
+  return function(servername) {
+    var given = null;
+    var chosen = SNICallback(servername, function(err, context) {
+      if (!err) given = context;
+    });
+    chosen = chosen || given;
+    return chosen && chosen.context || chosen;
+  };
+}
+
 function SecurePair(context, isServer, requestCert, rejectUnauthorized, options) {
   if (!(this instanceof SecurePair))
     return new SecurePair(context, isServer, requestCert, rejectUnauthorized, options);
@@ -473,7 +490,16 @@ function SecurePair(context, isServer, requestCert, rejectUnauthorized, options)
     this.ssl.onnewsession = onnewsession.bind(this);
     this.ssl.lastHandshakeTime = 0;
     this.ssl.handshakes = 0;
+    if (options.SNICallback) this.ssl.setSNICallback(sniSelector(options.SNICallback));
+  } else {
+    this.ssl.onocspresponse = onocspresponse.bind(this);
   }
+  if (options.NPNProtocols) {
+    var npn = {};
+    tls.convertNPNProtocols(options.NPNProtocols, npn);
+    this.ssl.setNPNProtocols(npn.NPNProtocols);
+  }
+  this._requestOCSP = !!options.requestOCSP;
 
   this.cleartext = new CleartextStream(this, options.cleartext);
   this.encrypted = new EncryptedStream(this, options.encrypted);
@@ -488,6 +514,7 @@ util.inherits(SecurePair, EventEmitter);
 
 function startNT(pair) {
   if (!pair.ssl) return;
+  if (pair._requestOCSP) pair.ssl.requestOCSP();
   pair.ssl.start();
   if (pair.ssl && pair.ssl.error) return pair.error();
   // A client's hello waits in OpenSSL until the encrypted side is read.
@@ -497,6 +524,7 @@ function startNT(pair) {
 SecurePair.prototype.maybeInitFinished = function() {
   if (this.ssl && !this._secureEstablished && this.ssl.isInitFinished()) {
     this.servername = this.ssl.getServername();
+    this.npnProtocol = this.ssl.getNegotiatedProtocol();
     this._secureEstablished = true;
     debug('secure established');
     this.emit('secure');

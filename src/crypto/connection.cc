@@ -37,7 +37,11 @@ const JSClass Connection::kClass = MakeWrapperClass("Connection");
 
 Connection::Connection(Environment* env, JS::HandleObject object, SecureContext* sc,
                        bool is_server, int verify_mode, const char* servername)
-    : AsyncWrap(env, object, PROVIDER_CRYPTO), is_server_(is_server) {
+    : AsyncWrap(env, object, PROVIDER_CRYPTO),
+      SSLOwner(env->cx(), is_server),
+      ocsp_answer_(env->cx()),
+      sni_holder_(env->cx()),
+      sni_context_(env->cx()) {
   MakeWeak();
   ssl_ = SSL_new(sc->ctx());
   CHECK(ssl_ != nullptr);
@@ -51,7 +55,7 @@ Connection::Connection(Environment* env, JS::HandleObject object, SecureContext*
   SSL_set_bio(ssl_, bio_read_, bio_write_);
   SSL_set_mode(ssl_, SSL_get_mode(ssl_) | SSL_MODE_RELEASE_BUFFERS);
   SSL_set_verify(ssl_, verify_mode, VerifyCallback);
-  UseSessionCache(ssl_, this);
+  Attach(ssl_);
   if (is_server_) {
     SSL_set_info_callback(ssl_, InfoCallback);
     hello_parser_.Start(OnClientHello, OnClientHelloParseEnd, this);
@@ -64,14 +68,48 @@ Connection::Connection(Environment* env, JS::HandleObject object, SecureContext*
 
 Connection::~Connection() {
   SSL_free(ssl_);  // frees both BIOs
-  SSL_SESSION_free(loaded_session_);
   SSL_SESSION_free(new_session_);
 }
 
-SSL_SESSION* Connection::TakeLoadedSession() {
-  SSL_SESSION* session = loaded_session_;
-  loaded_session_ = nullptr;
-  return session;
+void Connection::FreeSSL() {
+  if (in_openssl_) {
+    close_pending_ = true;
+    return;
+  }
+  SSL_free(ssl_);
+  ssl_ = nullptr;
+  bio_read_ = bio_write_ = nullptr;
+}
+
+void Connection::OnOCSPResponse(JS::HandleValue response) { ocsp_answer_ = response; }
+
+int Connection::SelectSNIContext(SSL* ssl) {
+  if (!SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name) || !sni_holder_.get())
+    return SSL_TLSEXT_ERR_OK;
+  JSContext* cx = this->cx();
+  sni_context_ = nullptr;
+  JS::RootedValueArray<1> argv(cx);
+  JSString* name = JS_NewStringCopyZ(cx, SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name));
+  if (!name) {
+    failed_ = true;
+    return SSL_TLSEXT_ERR_NOACK;
+  }
+  argv[0].setString(name);
+  JS::RootedObject holder(cx, sni_holder_);
+  JS::RootedValue chosen(cx);
+  in_openssl_ = true;
+  bool ok = kesh::MakeCallback(env(), holder, "onselect", argv, &chosen);
+  in_openssl_ = false;
+  if (!ok) {
+    failed_ = true;
+    return SSL_TLSEXT_ERR_NOACK;
+  }
+  SecureContext* sc = SecureContext::FromValue(chosen);
+  if (!sc || !sc->ctx() || close_pending_) return SSL_TLSEXT_ERR_NOACK;
+  sni_context_ = &chosen.toObject();
+  InstallContextCallbacks(sc->ctx());
+  SSL_set_SSL_CTX(ssl, sc->ctx());
+  return SSL_TLSEXT_ERR_OK;
 }
 
 void Connection::OnNewSession(SSL_SESSION* session) {
@@ -206,11 +244,18 @@ void Connection::EmitHandshakeEvents() {
   }
 }
 
-void Connection::EmitNewSession() {
+void Connection::EmitSessionEvents() {
+  JSContext* cx = this->cx();
+  JS::RootedValue rval(cx);
+  if (!ocsp_answer_.get().isUndefined()) {
+    JS::RootedValueArray<1> answer(cx);
+    answer[0].set(ocsp_answer_);
+    ocsp_answer_.setUndefined();
+    if (!MakeCallback(env()->onocspresponse_string(), answer, &rval)) failed_ = true;
+  }
   if (!new_session_) return;
   SSL_SESSION* session = new_session_;
   new_session_ = nullptr;
-  JSContext* cx = this->cx();
   JS::RootedValueArray<2> argv(cx);
   bool made = NewSessionArgs(cx, session, argv[0], argv[1]);
   SSL_SESSION_free(session);
@@ -218,7 +263,6 @@ void Connection::EmitNewSession() {
     if (JS_IsExceptionPending(cx)) failed_ = true;
     return;
   }
-  JS::RootedValue rval(cx);
   if (!MakeCallback(env()->onnewsession_string(), argv, &rval)) failed_ = true;
 }
 
@@ -302,7 +346,8 @@ bool Connection::DataMethod(JSContext* cx, unsigned argc, JS::Value* vp, Operati
   }
   self->RefreshShutdownFlags();
   self->EmitHandshakeEvents();
-  self->EmitNewSession();
+  if (self->close_pending_) self->FreeSSL();
+  self->EmitSessionEvents();
   if (self->failed_) return false;
   args.rval().setInt32(result);
   return true;
@@ -358,7 +403,8 @@ bool Connection::Start(JSContext* cx, unsigned argc, JS::Value* vp) {
   int result = SSL_is_init_finished(self->ssl_) ? 0 : self->Handshake();
   self->RefreshShutdownFlags();
   self->EmitHandshakeEvents();
-  self->EmitNewSession();
+  if (self->close_pending_) self->FreeSSL();
+  self->EmitSessionEvents();
   if (self->failed_) return false;
   args.rval().setInt32(result);
   return true;
@@ -369,9 +415,7 @@ bool Connection::Close(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
   if (!self) return false;
-  SSL_free(self->ssl_);
-  self->ssl_ = nullptr;
-  self->bio_read_ = self->bio_write_ = nullptr;
+  self->FreeSSL();
   args.rval().setUndefined();
   return true;
 }
@@ -508,7 +552,7 @@ bool Connection::LoadSession(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!self) return false;
   args.rval().setUndefined();
   if (!Buffer::HasInstance(args.get(0))) return true;
-  return LoadSessionInto(cx, args[0], &self->loaded_session_, args.rval());
+  return self->LoadSessionFrom(cx, args[0], args.rval());
 }
 
 // newSessionDone(): script stored the session; calls onnewsessiondone when there is one
@@ -531,6 +575,58 @@ bool Connection::GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Connection* self = UnwrapOpen(cx, args);
   return self && TicketBuffer(cx, self->ssl_, args.rval());
+}
+
+bool Connection::KeepBuffer(JSContext* cx, unsigned argc, JS::Value* vp, BufferSlot slot) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
+  if (!self) return false;
+  if (!Buffer::HasInstance(args.get(0)))
+    return ThrowTypeError(cx, "Must give a Buffer as first argument");
+  self->*slot = &args[0].toObject();
+  args.rval().setUndefined();
+  return true;
+}
+
+// setNPNProtocols(protocols): the wire form, one length byte before each name
+bool Connection::SetNPNProtocols(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return KeepBuffer(cx, argc, vp, &Connection::npn_protos_);
+}
+
+// getNegotiatedProtocol() -> the NPN protocol, false without agreement
+bool Connection::GetNegotiatedProtocol(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = UnwrapOpen(cx, args);
+  return self && self->NegotiatedProtocol(cx, self->ssl_, args.rval());
+}
+
+// setOCSPResponse(response): stapled to the server's next certificate
+bool Connection::SetOCSPResponse(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return KeepBuffer(cx, argc, vp, &Connection::ocsp_response_);
+}
+
+// requestOCSP(): a client asks the server for its certificate's status
+bool Connection::RequestOCSP(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = UnwrapOpen(cx, args);
+  if (!self) return false;
+  SSL_set_tlsext_status_type(self->ssl_, TLSEXT_STATUSTYPE_ocsp);
+  args.rval().setUndefined();
+  return true;
+}
+
+// setSNICallback(fn): fn(servername) answers the secure context to switch to
+bool Connection::SetSNICallback(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
+  if (!self) return false;
+  if (!IsFunction(args.get(0))) return ThrowError(cx, "Must give a Function as first argument");
+  JS::RootedObject holder(cx, JS_NewPlainObject(cx));
+  if (!holder || !JS_DefineProperty(cx, holder, "onselect", args[0], JSPROP_ENUMERATE))
+    return false;
+  self->sni_holder_ = holder;
+  args.rval().setUndefined();
+  return true;
 }
 
 namespace {
@@ -556,8 +652,13 @@ const JSFunctionSpec kMethods[] = {
     JS_FN("renegotiate", Connection::Renegotiate, 0, JSPROP_ENUMERATE),
     JS_FN("getTLSTicket", Connection::GetTLSTicket, 0, JSPROP_ENUMERATE),
     JS_FN("newSessionDone", Connection::NewSessionDone, 0, JSPROP_ENUMERATE),
+    JS_FN("setOCSPResponse", Connection::SetOCSPResponse, 1, JSPROP_ENUMERATE),
+    JS_FN("requestOCSP", Connection::RequestOCSP, 0, JSPROP_ENUMERATE),
+    JS_FN("getNegotiatedProtocol", Connection::GetNegotiatedProtocol, 0, JSPROP_ENUMERATE),
+    JS_FN("setNPNProtocols", Connection::SetNPNProtocols, 1, JSPROP_ENUMERATE),
     JS_FN("shutdown", Connection::Shutdown, 0, JSPROP_ENUMERATE),
     JS_FN("getServername", Connection::GetServername, 0, JSPROP_ENUMERATE),
+    JS_FN("setSNICallback", Connection::SetSNICallback, 1, JSPROP_ENUMERATE),
     JS_FN("hasPartialRecord", Connection::HasPartialRecord, 0, JSPROP_ENUMERATE),
     JS_FS_END};
 

@@ -16,14 +16,14 @@
 
 #include "core/async_wrap.h"
 #include "crypto/client_hello.h"
-#include "crypto/session_cache.h"
+#include "crypto/ssl_owner.h"
 
 namespace kesh {
 namespace crypto {
 
 class SecureContext;
 
-class Connection : public AsyncWrap, public SessionCacheUser {
+class Connection : public AsyncWrap, public SSLOwner {
  public:
   static const JSClass kClass;
   // Start of a server's input kept while its ClientHello is parsed: a whole record fits.
@@ -33,8 +33,9 @@ class Connection : public AsyncWrap, public SessionCacheUser {
              int verify_mode, const char* servername);
   ~Connection() override;
 
-  SSL_SESSION* TakeLoadedSession() override;
   void OnNewSession(SSL_SESSION* session) override;
+  int SelectSNIContext(SSL* ssl) override;
+  void OnOCSPResponse(JS::HandleValue response) override;
 
   static bool New(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool EncIn(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -60,9 +61,18 @@ class Connection : public AsyncWrap, public SessionCacheUser {
   static bool LoadSession(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool NewSessionDone(JSContext* cx, unsigned argc, JS::Value* vp);
   static bool GetTLSTicket(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool SetNPNProtocols(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool GetNegotiatedProtocol(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool SetOCSPResponse(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool RequestOCSP(JSContext* cx, unsigned argc, JS::Value* vp);
+  static bool SetSNICallback(JSContext* cx, unsigned argc, JS::Value* vp);
 
  private:
   enum Operation { kEncIn, kClearOut, kClearIn, kEncOut };
+  using BufferSlot = JS::PersistentRooted<JSObject*> SSLOwner::*;
+
+  // A method that keeps its one argument, a Buffer, in `slot`.
+  static bool KeepBuffer(JSContext* cx, unsigned argc, JS::Value* vp, BufferSlot slot);
 
   // Unwrap of `this` for the methods that need the SSL: throws once it was closed.
   static Connection* UnwrapOpen(JSContext* cx, const JS::CallArgs& args);
@@ -77,8 +87,11 @@ class Connection : public AsyncWrap, public SessionCacheUser {
   // The handshake starts and ends OpenSSL reported during the last call, told to script
   // once OpenSSL has returned.
   void EmitHandshakeEvents();
-  // Likewise the new session OpenSSL made, as `onnewsession`.
-  void EmitNewSession();
+  // Likewise the new session OpenSSL made, as `onnewsession`, and the server's OCSP answer,
+  // as `onocspresponse`.
+  void EmitSessionEvents();
+  // Frees the SSL, or once OpenSSL has returned when script closes from inside it.
+  void FreeSSL();
 
   static Connection* FromSSL(const SSL* ssl);
   static void InfoCallback(const SSL* ssl, int where, int ret);
@@ -86,15 +99,18 @@ class Connection : public AsyncWrap, public SessionCacheUser {
   static void OnClientHello(void* arg, const ClientHelloParser::ClientHello& hello);
   static void OnClientHelloParseEnd(void* arg);
 
-  const bool is_server_;
   SSL* ssl_ = nullptr;      // null after close
   BIO* bio_read_ = nullptr;   // owned by ssl_
   BIO* bio_write_ = nullptr;  // owned by ssl_
   ClientHelloParser hello_parser_;
   uint8_t hello_data_[kHelloBufferSize];
   size_t hello_offset_ = 0;
-  SSL_SESSION* loaded_session_ = nullptr;  // for the next session lookup
-  SSL_SESSION* new_session_ = nullptr;     // made during the last call, not yet told
+  SSL_SESSION* new_session_ = nullptr;  // made during the last call, not yet told
+  JS::PersistentRooted<JS::Value> ocsp_answer_;  // likewise; undefined when none came
+  JS::PersistentRooted<JSObject*> sni_holder_;   // { onselect }
+  JS::PersistentRooted<JSObject*> sni_context_;
+  bool in_openssl_ = false;  // script runs from inside an SSL call (server name selection)
+  bool close_pending_ = false;
   bool established_ = false;
   bool handshake_started_ = false;
   bool handshake_done_ = false;

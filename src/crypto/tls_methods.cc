@@ -167,7 +167,7 @@ bool TLSCallbacks::LoadSession(JSContext* cx, unsigned argc, JS::Value* vp) {
   if (!self) return false;
   args.rval().setUndefined();
   if (args.length() < 1 || !Buffer::HasInstance(args[0])) return true;
-  return crypto::LoadSessionInto(cx, args[0], &self->next_sess_, args.rval());
+  return self->LoadSessionFrom(cx, args[0], args.rval());
 }
 
 // isSessionReused() -> boolean
@@ -303,18 +303,7 @@ bool TLSCallbacks::GetNegotiatedProtocol(JSContext* cx, unsigned argc, JS::Value
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   TLSCallbacks* self = UnwrapTLS(cx, args);
   if (!self) return false;
-  if (self->kind_ == kClient) {
-    args.rval().set(self->selected_npn_proto_);
-    return true;
-  }
-  const unsigned char* data = nullptr;
-  unsigned int length = 0;
-  SSL_get0_next_proto_negotiated(self->ssl_, &data, &length);
-  if (!data) {
-    args.rval().setBoolean(false);
-    return true;
-  }
-  return SetStringResult(cx, args, reinterpret_cast<const char*>(data), length);
+  return self->NegotiatedProtocol(cx, self->ssl_, args.rval());
 }
 
 // setNPNProtocols(protocols)

@@ -32,13 +32,11 @@ TLSCallbacks::TLSCallbacks(Environment* env, JS::HandleObject object, Kind kind,
                            JS::HandleObject sc_object)
     : StreamWrapCallbacks(old),
       AsyncWrap(env, object, PROVIDER_TLSWRAP),
+      SSLOwner(env->cx(), kind == kServer),
       kind_(kind),
       sc_object_(env->cx(), sc_object),
       sni_context_(env->cx()),
-      npn_protos_(env->cx()),
-      selected_npn_proto_(env->cx()),
-      alpn_protos_(env->cx()),
-      ocsp_response_(env->cx()) {
+      alpn_protos_(env->cx()) {
   ssl_ = SSL_new(sc->ctx());
   CHECK(ssl_ != nullptr);
   MakeWeak();
@@ -50,12 +48,9 @@ TLSCallbacks::~TLSCallbacks() {
   MovePendingWrites();
   for (WriteItem& item : pending_items_) item.w->Dispose();
   SSL_free(ssl_);  // frees both BIOs
-  SSL_SESSION_free(next_sess_);
 }
 
 void TLSCallbacks::InitSSL() {
-  SSL_CTX* ctx = SSL_get_SSL_CTX(ssl_);
-  crypto::UseSessionCache(ssl_, this);
 
   enc_in_ = KeshBIO::New();
   enc_out_ = KeshBIO::New();
@@ -67,8 +62,8 @@ void TLSCallbacks::InitSSL() {
   SSL_set_app_data(ssl_, this);
   SSL_set_info_callback(ssl_, SSLInfoCallback);
 
-  if (kind_ == kServer) SSL_CTX_set_tlsext_servername_callback(ctx, SelectSNIContextCallback);
-  InitNPN(ctx);
+  Attach(ssl_);
+  SSL_CTX_set_alpn_select_cb(SSL_get_SSL_CTX(ssl_), SelectALPNCallback, nullptr);
 
   if (kind_ == kServer) {
     SSL_set_accept_state(ssl_);
@@ -77,14 +72,6 @@ void TLSCallbacks::InitSSL() {
     SSL_set_connect_state(ssl_);
   }
   clear_in_.reset(new KeshBIO());
-}
-
-void TLSCallbacks::InitNPN(SSL_CTX* ctx) {
-  SSL_CTX_set_next_protos_advertised_cb(ctx, AdvertiseNextProtoCallback, nullptr);
-  SSL_CTX_set_next_proto_select_cb(ctx, SelectNextProtoCallback, nullptr);
-  SSL_CTX_set_alpn_select_cb(ctx, SelectALPNCallback, nullptr);
-  SSL_CTX_set_tlsext_status_cb(ctx, TLSExtStatusCallback);
-  SSL_CTX_set_tlsext_status_arg(ctx, nullptr);
 }
 
 TLSCallbacks* TLSCallbacks::FromSSL(const SSL* ssl) {
@@ -519,12 +506,6 @@ int TLSCallbacks::VerifyCallback(int, X509_STORE_CTX*) {
   return 1;
 }
 
-SSL_SESSION* TLSCallbacks::TakeLoadedSession() {
-  SSL_SESSION* session = next_sess_;
-  next_sess_ = nullptr;
-  return session;
-}
-
 void TLSCallbacks::OnNewSession(SSL_SESSION* session) {
   if (!session_callbacks_) return;
   JSContext* cx = this->cx();
@@ -538,13 +519,11 @@ void TLSCallbacks::OnNewSession(SSL_SESSION* session) {
   MakeCallback(env()->onnewsession_string(), argv, &rval);
 }
 
-int TLSCallbacks::SelectSNIContextCallback(SSL* ssl, int*, void*) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return SSL_TLSEXT_ERR_OK;
+int TLSCallbacks::SelectSNIContext(SSL* ssl) {
   if (!SSL_get_servername(ssl, TLSEXT_NAMETYPE_host_name)) return SSL_TLSEXT_ERR_OK;
-  Environment* env = self->env();
+  Environment* env = this->env();
   JSContext* cx = env->cx();
-  JS::RootedObject obj(cx, self->object());
+  JS::RootedObject obj(cx, object());
   JS::RootedValue ctx(cx);
   if (!JS_GetPropertyById(cx, obj, env->sni_context_string(), &ctx)) {
     TriggerUncaughtException(cx);
@@ -557,63 +536,14 @@ int TLSCallbacks::SelectSNIContextCallback(SSL* ssl, int*, void*) {
     ThrowTypeError(cx, "Invalid SNI context");
     if (JS_GetPendingException(cx, &error)) {
       JS_ClearPendingException(cx);
-      self->EmitError(error);
+      EmitError(error);
     }
     return SSL_TLSEXT_ERR_NOACK;
   }
-  self->sni_context_ = &ctx.toObject();
-  InitNPN(sc->ctx());
+  sni_context_ = &ctx.toObject();
+  InstallContextCallbacks(sc->ctx());
+  SSL_CTX_set_alpn_select_cb(sc->ctx(), SelectALPNCallback, nullptr);
   SSL_set_SSL_CTX(ssl, sc->ctx());
-  return SSL_TLSEXT_ERR_OK;
-}
-
-int TLSCallbacks::AdvertiseNextProtoCallback(SSL* ssl, const unsigned char** data,
-                                             unsigned int* len, void*) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return SSL_TLSEXT_ERR_NOACK;
-  if (!self->npn_protos_.get()) {
-    *data = reinterpret_cast<const unsigned char*>("");
-    *len = 0;
-    return SSL_TLSEXT_ERR_OK;
-  }
-  *data = reinterpret_cast<const unsigned char*>(Buffer::Data(self->npn_protos_.get()));
-  *len = static_cast<unsigned int>(Buffer::Length(self->npn_protos_.get()));
-  return SSL_TLSEXT_ERR_OK;
-}
-
-int TLSCallbacks::SelectNextProtoCallback(SSL* ssl, unsigned char** out, unsigned char* outlen,
-                                          const unsigned char* in, unsigned int inlen, void*) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return SSL_TLSEXT_ERR_NOACK;
-  JSContext* cx = self->cx();
-  self->selected_npn_proto_.setUndefined();
-  if (!self->npn_protos_.get()) {
-    static unsigned char http11[] = "http/1.1";
-    *out = http11;
-    *outlen = 8;
-    self->selected_npn_proto_.setBoolean(false);
-    return SSL_TLSEXT_ERR_OK;
-  }
-  JSObject* ours = self->npn_protos_.get();
-  int status = SSL_select_next_proto(
-      out, outlen, in, inlen, reinterpret_cast<const unsigned char*>(Buffer::Data(ours)),
-      static_cast<unsigned int>(Buffer::Length(ours)));
-  switch (status) {
-    case OPENSSL_NPN_NEGOTIATED: {
-      JSString* s = JS_NewStringCopyN(cx, reinterpret_cast<const char*>(*out), *outlen);
-      if (s) self->selected_npn_proto_.setString(s);
-      else JS_ClearPendingException(cx);
-      break;
-    }
-    case OPENSSL_NPN_NO_OVERLAP:
-      self->selected_npn_proto_.setBoolean(false);
-      break;
-    case OPENSSL_NPN_UNSUPPORTED:
-      self->selected_npn_proto_.setNull();
-      break;
-    default:
-      break;
-  }
   return SSL_TLSEXT_ERR_OK;
 }
 
@@ -644,40 +574,11 @@ int TLSCallbacks::SelectALPNCallback(SSL* ssl, const unsigned char** out, unsign
   return SSL_TLSEXT_ERR_NOACK;
 }
 
-int TLSCallbacks::TLSExtStatusCallback(SSL* ssl, void*) {
-  TLSCallbacks* self = FromSSL(ssl);
-  if (!self) return SSL_TLSEXT_ERR_NOACK;
-  Environment* env = self->env();
-  JSContext* cx = env->cx();
-  if (self->kind_ == kServer) {
-    JSObject* response = self->ocsp_response_.get();
-    if (!response) return SSL_TLSEXT_ERR_NOACK;
-    size_t length = Buffer::Length(response);
-    auto* data = static_cast<unsigned char*>(OPENSSL_malloc(length));
-    if (!data) return SSL_TLSEXT_ERR_NOACK;
-    memcpy(data, Buffer::Data(response), length);
-    if (!SSL_set_tlsext_status_ocsp_resp(ssl, data, static_cast<long>(length)))
-      OPENSSL_free(data);
-    self->ocsp_response_ = nullptr;
-    return SSL_TLSEXT_ERR_OK;
-  }
-  const unsigned char* resp = nullptr;
-  long length = SSL_get_tlsext_status_ocsp_resp(ssl, &resp);
-  JS::RootedValueArray<1> argv(cx);
-  if (resp && length > 0) {
-    JSObject* buffer = Buffer::Copy(cx, reinterpret_cast<const char*>(resp),
-                                    static_cast<size_t>(length));
-    if (!buffer) {
-      TriggerUncaughtException(cx);
-      return 1;
-    }
-    argv[0].setObject(*buffer);
-  } else {
-    argv[0].setNull();
-  }
-  JS::RootedValue rval(cx);
-  self->MakeCallback(env->onocspresponse_string(), argv, &rval);
-  return 1;
+void TLSCallbacks::OnOCSPResponse(JS::HandleValue response) {
+  JS::RootedValueArray<1> argv(cx());
+  argv[0].set(response);
+  JS::RootedValue rval(cx());
+  MakeCallback(env()->onocspresponse_string(), argv, &rval);
 }
 
 void TLSCallbacks::OnClientHello(void* arg, const ClientHelloParser::ClientHello& hello) {

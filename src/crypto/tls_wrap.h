@@ -25,7 +25,7 @@
 #include "core/async_wrap.h"
 #include "crypto/client_hello.h"
 #include "crypto/kesh_bio.h"
-#include "crypto/session_cache.h"
+#include "crypto/ssl_owner.h"
 #include "stream/stream_wrap.h"
 
 namespace kesh {
@@ -36,7 +36,7 @@ class SecureContext;
 
 class TLSCallbacks : public StreamWrapCallbacks,
                      public AsyncWrap,
-                     public crypto::SessionCacheUser {
+                     public crypto::SSLOwner {
  public:
   enum Kind { kClient, kServer };
   static const JSClass kClass;
@@ -58,8 +58,9 @@ class TLSCallbacks : public StreamWrapCallbacks,
               uv_handle_type pending) override;
   int DoShutdown(ShutdownWrap* req_wrap, uv_shutdown_cb cb) override;
 
-  SSL_SESSION* TakeLoadedSession() override;
   void OnNewSession(SSL_SESSION* session) override;
+  int SelectSNIContext(SSL* ssl) override;
+  void OnOCSPResponse(JS::HandleValue response) override;
 
   // wrap(handle, context, isServer) -> TLSWrap object, or null for a handle that is not a stream
   static bool Wrap(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -97,17 +98,10 @@ class TLSCallbacks : public StreamWrapCallbacks,
   static TLSCallbacks* FromSSL(const SSL* ssl);
   static void SSLInfoCallback(const SSL* ssl, int where, int ret);
   static int VerifyCallback(int preverify_ok, X509_STORE_CTX* ctx);
-  static int SelectSNIContextCallback(SSL* ssl, int* ad, void* arg);
-  static int AdvertiseNextProtoCallback(SSL* ssl, const unsigned char** data, unsigned int* len,
-                                        void* arg);
-  static int SelectNextProtoCallback(SSL* ssl, unsigned char** out, unsigned char* outlen,
-                                     const unsigned char* in, unsigned int inlen, void* arg);
   static int SelectALPNCallback(SSL* ssl, const unsigned char** out, unsigned char* outlen,
                                 const unsigned char* in, unsigned int inlen, void* arg);
-  static int TLSExtStatusCallback(SSL* ssl, void* arg);
   static void OnClientHello(void* arg, const ClientHelloParser::ClientHello& hello);
   static void OnClientHelloParseEnd(void* arg);
-  static void InitNPN(SSL_CTX* ctx);
 
   // Script methods, one per name in kMethods.
   static bool Receive(JSContext* cx, unsigned argc, JS::Value* vp);
@@ -141,7 +135,6 @@ class TLSCallbacks : public StreamWrapCallbacks,
 
   const Kind kind_;
   SSL* ssl_ = nullptr;
-  SSL_SESSION* next_sess_ = nullptr;
   bool session_callbacks_ = false;
   bool new_session_wait_ = false;
   ClientHelloParser hello_parser_;
@@ -150,10 +143,7 @@ class TLSCallbacks : public StreamWrapCallbacks,
 
   JS::PersistentRooted<JSObject*> sc_object_;
   JS::PersistentRooted<JSObject*> sni_context_;
-  JS::PersistentRooted<JSObject*> npn_protos_;
-  JS::PersistentRooted<JS::Value> selected_npn_proto_;
   JS::PersistentRooted<JSObject*> alpn_protos_;
-  JS::PersistentRooted<JSObject*> ocsp_response_;
 
   BIO* enc_in_ = nullptr;   // owned by ssl_
   BIO* enc_out_ = nullptr;  // owned by ssl_
