@@ -129,4 +129,34 @@ steps.push(function ocspFromServerPair() {
   });
 });
 
+// A pair destroyed from inside a hook that runs during the handshake: the client sees the
+// connection go, the process does not crash.
+[{ name: 'SNICallback', options: function(destroy) {
+  return { SNICallback: function() { destroy(); return otherContext; } };
+} }, { name: 'newSession', options: function(destroy) {
+  var cache = new (require('events').EventEmitter)();
+  cache.on('newSession', destroy);
+  return { server: cache };
+} }].forEach(function(c) {
+  steps.push(function() {
+    var server = net.createServer(function(socket) {
+      var pair = tls.createSecurePair(serverContext, true, false, false,
+                                      c.options(common.mustCall(function() { pair.destroy(); })));
+      legacy.pipe(pair, socket);
+      pair.on('error', function() {});
+    });
+    server.listen(0, '127.0.0.1', function() {
+      var client = tls.connect({ port: server.address().port, host: '127.0.0.1',
+                                 servername: 'localhost', rejectUnauthorized: false,
+                                 secureProtocol: 'TLSv1_2_method',
+                                 secureOptions: require('constants').SSL_OP_NO_TICKET });
+      client.on('error', function() {});
+      client.on('secureConnect', function() {
+        common.ok(c.name === 'newSession', c.name + ': handshake after destroy');
+      });
+      client.on('close', common.mustCall(function() { server.close(next); }));
+    });
+  });
+});
+
 next();
