@@ -710,7 +710,7 @@ exports.connect = function(/* [port, host], options, cb */) {
 function legacyConnect(options, context, hostname, cb) {
   var legacy = require('_tls_legacy');
   var pair = legacy.createSecurePair(context, false, true, !!options.rejectUnauthorized,
-                                     { servername: hostname });
+                                     { servername: hostname, NPNProtocols: options.NPNProtocols });
   var cleartext = legacy.pipe(pair, options.socket);
   cleartext._controlReleased = true;
   if (cb) cleartext.once('secureConnect', cb);

@@ -19,11 +19,13 @@ function next() {
 }
 
 // A TCP server whose connections are server pairs on one context; `cache` gets the
-// 'newSession' and 'resumeSession' events. `reused` lists what each server pair saw.
+// 'newSession' and 'resumeSession' events. `reused` lists what each server pair saw, and
+// `stored` counts the sessions whose storing the connection heard of.
 function pairServer(cache) {
   var context = tls.createSecureContext({ key: certs.server.key, cert: certs.server.cert });
   var server = net.createServer(function(socket) {
     var pair = tls.createSecurePair(context, true, false, false, { server: cache });
+    pair.ssl.onnewsessiondone = function() { server.stored++; };
     var cleartext = legacy.pipe(pair, socket);
     pair.on('secure', function() {
       server.reused.push(pair.ssl.isSessionReused());
@@ -32,6 +34,7 @@ function pairServer(cache) {
     pair.on('error', function(e) { common.fail(e.stack); });
   });
   server.reused = [];
+  server.stored = 0;
   return server;
 }
 
@@ -79,6 +82,7 @@ function visit(port, session, cb) {
           common.deepEqual(server.reused, [false, c.reused], c.name);
           var expected = c.reused ? ['new', 'resume:true'] : ['new', 'resume:true', 'new'];
           common.deepEqual(events, expected, c.name);
+          common.equal(server.stored, c.reused ? 1 : 2, c.name);
           server.close(next);
         });
       });

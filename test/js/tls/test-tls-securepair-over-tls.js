@@ -12,12 +12,13 @@ var certs = peers.certs();
 var TOTAL = 1024 * 1024;
 
 // An outer TLS server whose connections each carry an inner server pair with `inner` as
-// its key and certificate; `onInner` gets each inner cleartext stream.
-function outerServer(inner, onInner, cb) {
+// its key and certificate (and `pairOptions`, when given); `onInner` gets each inner
+// cleartext stream.
+function outerServer(inner, onInner, cb, pairOptions) {
   var context = tls.createSecureContext(inner);
   var server = tls.createServer({ key: certs.server.key, cert: certs.server.cert },
                                 function(socket) {
-    var pair = tls.createSecurePair(context, true, false, false);
+    var pair = tls.createSecurePair(context, true, false, false, pairOptions);
     pair.on('error', function() {});
     onInner(legacy.pipe(pair, socket));
   });
@@ -90,6 +91,30 @@ steps.push(function exchange() {
       }));
     });
   });
+});
+
+// The inner connection agrees on a protocol by NPN, which needs TLS 1.2.
+steps.push(function npn() {
+  var inner;
+  var serverPair;
+  outerServer({ key: certs.server.key, cert: certs.server.cert, secureProtocol: 'TLSv1_2_method' },
+              function(cleartext) {
+    serverPair = cleartext.pair;
+    cleartext.end('hi');
+  }, function(server, outer) {
+    inner = tls.connect({ socket: outer, servername: 'localhost', ca: certs.ca,
+                          NPNProtocols: ['c', 'b'] });
+    inner.on('secureConnect', common.mustCall(function() {
+      common.equal(inner.pair.npnProtocol, 'b');
+    }));
+    inner.resume();
+    outer.on('close', common.mustCall(function() {
+      common.equal(serverPair.npnProtocol, 'b');
+      server.close();
+      next();
+    }));
+    inner.on('end', function() { outer.end(); });
+  }, { NPNProtocols: ['a', 'b'] });
 });
 
 next();
