@@ -10,6 +10,7 @@ var binding = process.binding('module_wrap');
 var path = require('path');
 var NativeModule = require('native_module');
 var Module = require('module');
+var packageMap = require('_package_map');
 // The loader's own fast reads: no fs module (and its streams) at start.
 var readFile = process.binding('fs').internalModuleReadFile;
 
@@ -99,8 +100,11 @@ function dynamicImport(specifier, referrer) {
 // by default. A packaged application puts its own in front, for the files it carries.
 exports.host = {
   // The file `specifier` names from the file `referrer` (undefined: code without a file).
+  // Package "exports" maps are read under "import", before "default".
   resolve: function(specifier, referrer) {
-    return Module._resolveFilename(specifier, parentOf(referrer));
+    return packageMap.underImport(function() {
+      return Module._resolveFilename(specifier, parentOf(referrer));
+    });
   },
   isModule: Module._isModuleFile,
   source: contents,

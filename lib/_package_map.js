@@ -5,8 +5,24 @@
 
 var path = require('path');
 
-// Tried in the order the package lists them; every other condition is skipped.
-var CONDITIONS = { require: true, kesh: true, default: true };
+// Tried in the order the package lists them; every other condition is skipped. ES modules
+// resolve under "import" instead of "require".
+var REQUIRE_CONDITIONS = { require: true, kesh: true, default: true };
+var IMPORT_CONDITIONS = { import: true, kesh: true, default: true };
+var CONDITIONS = REQUIRE_CONDITIONS;
+
+// Runs fn() with the conditions of an import; resolution is synchronous, so nothing else
+// resolves meanwhile.
+exports.underImport = function(fn) {
+  CONDITIONS = IMPORT_CONDITIONS;
+  try {
+    return fn();
+  } finally {
+    CONDITIONS = REQUIRE_CONDITIONS;
+  }
+};
+
+exports.importing = function() { return CONDITIONS === IMPORT_CONDITIONS; };
 
 function packageError(code, message) {
   var err = new Error(message);

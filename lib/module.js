@@ -208,7 +208,7 @@ Module._findPath = function(request, paths) {
 
   var trailingSlash = (request.slice(-1) === '/');
 
-  var cacheKey = JSON.stringify({request: request, paths: paths});
+  var cacheKey = JSON.stringify({request: request, paths: paths, importing: packageMap.importing()});
   if (Module._pathCache[cacheKey]) {
     return Module._pathCache[cacheKey];
   }

@@ -34,6 +34,10 @@ common.equal(String(fromEval.stdout), '3 dflt\n', String(fromEval.stderr));
 var rejected = run(['-e', "import('./none.mjs').then(null, function(e) { console.log(e.code); })"]);
 common.equal(String(rejected.stdout), 'MODULE_NOT_FOUND\n');
 
+// A package whose "exports" names one file for import and another for require.
+var dual = run(['-e', "import('dual').then(function(m) { console.log(m.default + ', ' + require('dual')); })"]);
+common.equal(String(dual.stdout), 'dual as an ES module, dual as CommonJS\n', String(dual.stderr));
+
 // require of an ES module is refused, naming the file.
 var required = run(['-e', "try { require('./lib/math.mjs'); } catch (e) { console.log(e.code, e.message); }"]);
 common.equal(String(required.stdout), 'ERR_REQUIRE_ESM Cannot require() the ES module ' +
