@@ -42,8 +42,10 @@ common.equal(crypto.privateDecrypt({ key: priv, padding: constants.RSA_NO_PADDIN
   [function() { crypto.publicEncrypt(keys.read('rsa.pub'), crypto.randomBytes(100)); }, /^error:/],
   [function() { crypto.privateDecrypt(priv, crypto.randomBytes(128)); }, /^error:/],
   [function() { crypto.privateDecrypt(keys.read('rsa.pub'), crypto.randomBytes(128)); }, /^error:/],
+  // A wrong pass phrase fails the padding check, or (one time in 256) passes it with garbage
+  // that the key decoder then refuses.
   [function() { crypto.privateDecrypt({ key: secretKey.key, passphrase: 'no' }, crypto.randomBytes(128)); },
-   /bad decrypt/],
+   /bad decrypt|DECODER routines::unsupported/],
   [function() { crypto.publicEncrypt(new Buffer('junk'), message); }, /^error:/],
   [function() { crypto.publicEncrypt(keys.read('rsa.pub'), 'text'); }, 'Not a buffer', TypeError],
 ].forEach(function(c) { common.throws(c[0], c[1], c[2] || Error); });
