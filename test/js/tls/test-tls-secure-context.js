@@ -46,9 +46,11 @@ common.throws(function() { tls.createSecureContext({ secureProtocol: 'SSLv3_meth
 
 // Keys under a pass phrase.
 tls.createSecureContext({ key: certs.encryptedKey, passphrase: 'sesame', cert: certs.client.cert });
+// A wrong pass phrase fails the padding check, or (one time in 256) passes it with garbage that
+// the key decoder then refuses.
 common.throws(function() {
   tls.createSecureContext({ key: certs.encryptedKey, passphrase: 'wrong' });
-}, /bad decrypt/);
+}, /bad decrypt|DECODER routines::unsupported/);
 common.throws(function() { tls.createSecureContext({ key: 'not a key' }); },
               /^error:[0-9A-F]+:/);
 common.throws(function() {
