@@ -216,10 +216,13 @@ common.throws(function() { encrypt('aes-128-cbc', key.slice(0, 16), iv, new Buff
               /wrong final block length|data not multiple/);
 common.equal(encrypt('aes-128-cbc', key.slice(0, 16), iv, new Buffer(16), false).length, 16);
 common.equal(encrypt('aes-128-cbc', key.slice(0, 16), iv, new Buffer(16)).length, 32);
+// A changed last byte of the IV changes only the last padding byte (7 becomes 6): always a
+// padding error, where changing the ciphertext itself gives valid padding one time in 256.
 common.throws(function() {
   var ct = encrypt('aes-128-cbc', key.slice(0, 16), iv, new Buffer('some text'));
-  ct[ct.length - 1] ^= 1;
-  decrypt('aes-128-cbc', key.slice(0, 16), iv, ct);
+  var changed = new Buffer(iv);
+  changed[15] ^= 1;
+  decrypt('aes-128-cbc', key.slice(0, 16), changed, ct);
 }, /bad decrypt/);
 
 // Streams: a cipher piped into a decipher, and an authentication failure as an error event.
