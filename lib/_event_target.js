@@ -22,7 +22,7 @@ Object.defineProperty(DOMException.prototype, 'code', {
 
 function Event(type, options) {
   if (arguments.length === 0)
-    throw new TypeError('The "type" argument must be specified');
+    throw new TypeError('The "type" argument is required');
   this.type = String(type);
   this.bubbles = !!(options && options.bubbles);
   this.cancelable = !!(options && options.cancelable);

@@ -42,8 +42,9 @@ function invalidConfig(scope, why) {
                       'Invalid package config ' + scope.jsonPath + '. ' + why);
 }
 
-// A segment that would leave the package or reach into its dependencies.
-var BAD_SEGMENT = /(^|\/)(\.\.?|kesh_modules|node_modules)(\/|$)/;
+// A segment that would leave the package or reach into a folder of dependencies (any
+// `*_modules` folder, ours or another runtime's).
+var BAD_SEGMENT = /(^|\/)(\.\.?|[A-Za-z0-9]+_modules)(\/|$)/;
 
 // A string target: the file inside the package, or { bare } for an "imports" target that
 // names another package.

@@ -10,7 +10,7 @@ var types = require('_util_types');
 
 module.exports = function structuredClone(value) {
   if (arguments.length === 0)
-    throw new TypeError('The "value" argument must be specified');
+    throw new TypeError('The "value" argument is required');
   return clone(value, new Map());
 };
 

@@ -897,7 +897,7 @@ function recordOf(url) {
 
 function URL(input, base) {
   if (!(this instanceof URL)) throw new TypeError("Class constructor URL cannot be invoked without 'new'");
-  if (arguments.length === 0) throw new TypeError('The "url" argument must be specified');
+  if (arguments.length === 0) throw new TypeError('The "url" argument is required');
   input = toUSVString(input);
   var baseRecord = null;
   if (base !== undefined) {
@@ -1116,7 +1116,7 @@ function URLSearchParams(init) {
 }
 
 function needArgs(n, have) {
-  if (have < n) throw new TypeError('The "name" argument must be specified');
+  if (have < n) throw new TypeError('The "name" argument is required');
 }
 
 URLSearchParams.prototype.append = function(name, value) {

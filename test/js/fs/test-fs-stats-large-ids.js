@@ -7,7 +7,7 @@ var fs = require('fs');
 var spawnSync = require('child_process').spawnSync;
 
 if (process.getuid() !== 0) {
-  console.log('skipped: changing a file\'s owner to 3000000000 and making a device node need root');
+  console.log('skipped: changing a file\'s owner to 3000000000 and making a device file need root');
   return;
 }
 
@@ -16,8 +16,8 @@ fs.writeFileSync(file, 'x');
 fs.chownSync(file, 3000000000, 3000000001);
 
 // A character device with minor number 2^19: its st_rdev is 2^31 + 256.
-var node = scratch.file('device');
-var made = spawnSync('mknod', [node, 'c', '1', String(1 << 19)]);
+var device = scratch.file('device');
+var made = spawnSync('mknod', [device, 'c', '1', String(1 << 19)]);
 common.equal(made.status, 0, 'mknod: ' + made.stderr);
 
 function check(what, owned, device) {
@@ -27,10 +27,10 @@ function check(what, owned, device) {
   common.ok(owned.dev >= 0 && owned.blksize > 0, what + ' dev and blksize are positive');
 }
 
-check('statSync', fs.statSync(file), fs.statSync(node));
+check('statSync', fs.statSync(file), fs.statSync(device));
 fs.stat(file, common.mustCall(function(err, owned) {
   common.equal(err, null);
-  fs.lstat(node, common.mustCall(function(err, device) {
+  fs.lstat(device, common.mustCall(function(err, device) {
     common.equal(err, null);
     check('stat', owned, device);
   }));

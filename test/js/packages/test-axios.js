@@ -7,7 +7,9 @@ var axios = require('axios');
 var http = require('http');
 var zlib = require('zlib');
 
-common.ok(/\/dist\/node\/axios\.cjs$/.test(require.resolve('axios')), require.resolve('axios'));
+// The CommonJS build for servers, not the browser's.
+var resolved = require.resolve('axios');
+common.ok(/\/dist\/[^/]+\/axios\.cjs$/.test(resolved) && !/\/dist\/browser\//.test(resolved), resolved);
 
 var server = http.createServer(function(req, res) {
   var body = '';

@@ -9,7 +9,7 @@ program
   .option('-d, --debug', 'output extra debugging')
   .option('-s, --small', 'small pizza size')
   .option('-p, --pizza-type <type>', 'flavour of pizza')
-  .option('-c, --cheese <type>', 'add the specified type of cheese', 'blue')
+  .option('-c, --cheese <type>', 'add the given type of cheese', 'blue')
   .option('-n, --count <n>', 'how many', function(v) { return parseInt(v, 10); });
 program.parse(['-d', '--pizza-type', 'margherita', '-n', '3'], { from: 'user' });
 common.deepEqual(program.opts(), { debug: true, pizzaType: 'margherita', cheese: 'blue', count: 3 });
@@ -24,14 +24,14 @@ cli.command('clone <source> [destination]')
   .action(function(source, destination, options) {
     cloned = [source, destination, options.depth];
   });
-cli.parse(['node', 'cli', 'clone', 'repo.git', 'here', '--depth', '1']);
+cli.parse(['kesh', 'cli', 'clone', 'repo.git', 'here', '--depth', '1']);
 common.deepEqual(cloned, ['repo.git', 'here', '1']);
 
 // The help text lists what was declared.
 var help = program.helpInformation();
 common.ok(/^Usage: pizza \[options\]/.test(help), help);
 common.ok(/-p, --pizza-type <type>\s+flavour of pizza/.test(help), help);
-common.ok(/-c, --cheese <type>\s+add the specified type of cheese \(default: "blue"\)/.test(help),
+common.ok(/-c, --cheese <type>\s+add the given type of cheese \(default: "blue"\)/.test(help),
           help);
 
 // Errors go through exitOverride as exceptions with a code, and to the output hook.
