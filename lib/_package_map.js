@@ -43,7 +43,7 @@ function invalidConfig(scope, why) {
 }
 
 // A segment that would leave the package or reach into a folder of dependencies (any
-// `*_modules` folder, ours or another runtime's).
+// `*_modules` folder).
 var BAD_SEGMENT = /(^|\/)(\.\.?|[A-Za-z0-9]+_modules)(\/|$)/;
 
 // A string target: the file inside the package, or { bare } for an "imports" target that
