@@ -22,6 +22,7 @@ common.equal(setups.length, 0);  // announced on the next tick
 
 // Workers' debuggers take the ports after the master's: a free one, not the usual.
 var base, first, second;
+var seen = {};
 freePort(function(port) {
   base = process.debugPort = port - 1;
   first = cluster.fork({ EXTRA: 'x' });
@@ -30,7 +31,6 @@ freePort(function(port) {
   // Stopped before its first line, it waits for a debugger client to let it go.
   release(base + 2);
 
-  var seen = {};
   [first, second].forEach(function(worker) {
     h.when(worker, 'id', function(m) {
       seen[worker.id] = m;
@@ -42,7 +42,11 @@ freePort(function(port) {
 // Connects to a debugger agent once it listens, and lets the program run on.
 function release(port) {
   var socket = net.connect(port, '127.0.0.1');
-  socket.on('error', function() { setTimeout(release, 20, port); });
+  // Tried again until the worker runs: when another process holds the port, its agent could
+  // not listen and the worker runs on by itself.
+  socket.on('error', function() {
+    if (!seen[second.id]) setTimeout(release, 20, port);
+  });
   socket.on('connect', function() {
     var body = JSON.stringify({ seq: 1, type: 'request', command: 'continue' });
     socket.end('Content-Length: ' + body.length + '\r\n\r\n' + body);
