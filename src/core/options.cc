@@ -104,89 +104,170 @@ bool ApplyEngineFlag(const std::string& arg, EngineOptions* engine) {
          NumericFlag(arg, "--max-new-space-size", &engine->max_new_space_kb);
 }
 
+namespace {
+
+// One parse in progress, as the action of an option sees it.
+struct ArgParser {
+  const std::vector<std::string>& args;
+  const std::string& program;
+  RuntimeOptions* options;
+  ParseOutcome* outcome;  // an action that ends the parse sets its action
+  size_t index = 0;       // the option being read
+  size_t consumed = 1;    // arguments the option takes, itself included
+  const char* value = nullptr;       // what follows '=' for a table name ending in '='
+  const char* port_text = nullptr;   // a debug port to check once the option is read
+
+  const std::string& arg() const { return args[index]; }
+  bool HasNext() const { return index + 1 < args.size(); }
+  const std::string& Next() const { return args[index + 1]; }
+
+  void PrintAndExit(std::string text) {
+    outcome->action = ParseOutcome::kPrintAndExit;
+    outcome->output = std::move(text);
+  }
+};
+
+// Applies an option; false when it is not the runtime's, and so goes to the engine.
+using OptionAction = bool (*)(ArgParser* p);
+
+template <bool RuntimeOptions::*field>
+bool Set(ArgParser* p) {
+  p->options->*field = true;
+  return true;
+}
+
+bool Debug(ArgParser* p) {
+  p->options->use_debug_agent = true;
+  p->port_text = p->value;
+  return true;
+}
+
+bool DebugBreak(ArgParser* p) {
+  p->options->debug_wait_connect = true;
+  return Debug(p);
+}
+
+bool DebugPort(ArgParser* p) {
+  p->port_text = p->value;
+  return true;
+}
+
+bool PrintVersion(ArgParser* p) {
+  p->PrintAndExit(std::string(kVersion) + "\n");
+  return true;
+}
+
+bool PrintHelp(ArgParser* p) {
+  p->PrintAndExit(std::string(kHelpText) + "\n");
+  return true;
+}
+
+bool PrintEngineOptions(ArgParser* p) {
+  p->PrintAndExit(kEngineOptionsHelp);
+  return true;
+}
+
+// -e and --eval take the next argument whatever it is; -p and --print take it unless it looks
+// like an option ("\-" escapes a leading dash), and without one they print what the REPL or
+// standard input evaluates.
+bool Eval(ArgParser* p) {
+  const std::string& arg = p->arg();
+  bool is_eval = arg.find('e') != std::string::npos;
+  if (arg.find('p') != std::string::npos) p->options->print_eval = true;
+  if (is_eval) {
+    if (!p->HasNext()) {
+      p->outcome->action = ParseOutcome::kFailAndExit;
+      p->outcome->exit_code = 9;
+      p->outcome->error_output = p->program + ": " + arg + " requires an argument\n";
+      return true;
+    }
+    p->options->eval_string = p->Next();
+  } else if (p->HasNext() && (p->Next().empty() || p->Next()[0] != '-')) {
+    const std::string& value = p->Next();
+    p->options->eval_string = StartsWith(value, "\\-") ? value.substr(1) : value;
+  } else {
+    return true;
+  }
+  p->options->has_eval_string = true;
+  p->consumed = 2;
+  return true;
+}
+
+bool UnhandledRejections(ArgParser* p) {
+  if (!IsRejectionMode(p->value)) return false;
+  p->options->unhandled_rejections = p->value;
+  return true;
+}
+
+struct RuntimeOption {
+  const char* name;  // ending in '=': the rest of the argument is the option's value
+  OptionAction action;
+};
+
+const RuntimeOption kRuntimeOptions[] = {
+    {"--debug", Debug},
+    {"--debug=", Debug},
+    {"--debug-brk", DebugBreak},
+    {"--debug-brk=", DebugBreak},
+    {"--debug-port=", DebugPort},
+    {"--version", PrintVersion},
+    {"-v", PrintVersion},
+    {"--enable-ssl2", Set<&RuntimeOptions::ssl2_enable>},
+    {"--enable-ssl3", Set<&RuntimeOptions::ssl3_enable>},
+    {"--help", PrintHelp},
+    {"-h", PrintHelp},
+    {"--eval", Eval},
+    {"-e", Eval},
+    {"--print", Eval},
+    {"-pe", Eval},
+    {"-p", Eval},
+    {"--interactive", Set<&RuntimeOptions::force_repl>},
+    {"-i", Set<&RuntimeOptions::force_repl>},
+    {"--no-deprecation", Set<&RuntimeOptions::no_deprecation>},
+    {"--trace-deprecation", Set<&RuntimeOptions::trace_deprecation>},
+    {"--throw-deprecation", Set<&RuntimeOptions::throw_deprecation>},
+    {"--unhandled-rejections=", UnhandledRejections},
+    {"--v8-options", PrintEngineOptions},
+};
+
+// Finds the option `p->arg()` names and applies it; false when the runtime has none.
+bool ApplyRuntimeOption(ArgParser* p) {
+  const std::string& arg = p->arg();
+  for (const RuntimeOption& option : kRuntimeOptions) {
+    size_t length = strlen(option.name);
+    bool takes_value = option.name[length - 1] == '=';
+    if (takes_value ? !StartsWith(arg, option.name) : arg != option.name) continue;
+    p->value = takes_value ? arg.c_str() + length : nullptr;
+    return option.action(p);
+  }
+  return false;
+}
+
+}  // namespace
+
 ParseOutcome ParseArgs(const std::vector<std::string>& args, RuntimeOptions* options,
                        std::vector<std::string>* script_args, std::vector<std::string>* exec_args) {
   ParseOutcome outcome;
   const std::string program = args.empty() ? "kesh" : args[0];
+  ArgParser parser{args, program, options, &outcome};
   std::vector<std::string> engine_args;
-  size_t index = 1;
-  while (index < args.size() && !args[index].empty() && args[index][0] == '-') {
-    const std::string& arg = args[index];
-    size_t consumed = 1;
-    const char* port_text = nullptr;
+  parser.index = 1;
+  while (parser.index < args.size() && !args[parser.index].empty() &&
+         args[parser.index][0] == '-') {
+    parser.consumed = 1;
+    parser.port_text = nullptr;
+    if (!ApplyRuntimeOption(&parser)) engine_args.push_back(parser.arg());
+    if (outcome.action != ParseOutcome::kRun) return outcome;
 
-    if (arg == "--debug") {
-      options->use_debug_agent = true;
-    } else if (StartsWith(arg, "--debug=")) {
-      options->use_debug_agent = true;
-      port_text = arg.c_str() + strlen("--debug=");
-    } else if (arg == "--debug-brk") {
-      options->use_debug_agent = options->debug_wait_connect = true;
-    } else if (StartsWith(arg, "--debug-brk=")) {
-      options->use_debug_agent = options->debug_wait_connect = true;
-      port_text = arg.c_str() + strlen("--debug-brk=");
-    } else if (StartsWith(arg, "--debug-port=")) {
-      port_text = arg.c_str() + strlen("--debug-port=");
-    } else if (arg == "--version" || arg == "-v") {
-      outcome.action = ParseOutcome::kPrintAndExit;
-      outcome.output = std::string(kVersion) + "\n";
-      return outcome;
-    } else if (arg == "--enable-ssl2") {
-      options->ssl2_enable = true;
-    } else if (arg == "--enable-ssl3") {
-      options->ssl3_enable = true;
-    } else if (arg == "--help" || arg == "-h") {
-      outcome.action = ParseOutcome::kPrintAndExit;
-      outcome.output = std::string(kHelpText) + "\n";
-      return outcome;
-    } else if (arg == "--eval" || arg == "-e" || arg == "--print" || arg == "-pe" || arg == "-p") {
-      bool is_eval = arg.find('e') != std::string::npos;
-      bool is_print = arg.find('p') != std::string::npos;
-      if (is_print) options->print_eval = true;
-      bool has_next = index + 1 < args.size();
-      if (is_eval) {
-        if (!has_next) {
-          outcome.action = ParseOutcome::kFailAndExit;
-          outcome.exit_code = 9;
-          outcome.error_output = program + ": " + arg + " requires an argument\n";
-          return outcome;
-        }
-        options->has_eval_string = true;
-        options->eval_string = args[index + 1];
-        consumed = 2;
-      } else if (has_next && (args[index + 1].empty() || args[index + 1][0] != '-')) {
-        const std::string& value = args[index + 1];
-        options->has_eval_string = true;
-        options->eval_string = StartsWith(value, "\\-") ? value.substr(1) : value;
-        consumed = 2;
-      }
-    } else if (arg == "--interactive" || arg == "-i") {
-      options->force_repl = true;
-    } else if (arg == "--no-deprecation") {
-      options->no_deprecation = true;
-    } else if (arg == "--trace-deprecation") {
-      options->trace_deprecation = true;
-    } else if (arg == "--throw-deprecation") {
-      options->throw_deprecation = true;
-    } else if (StartsWith(arg, "--unhandled-rejections=") && IsRejectionMode(arg.substr(23))) {
-      options->unhandled_rejections = arg.substr(23);
-    } else if (arg == "--v8-options") {
-      outcome.action = ParseOutcome::kPrintAndExit;
-      outcome.output = kEngineOptionsHelp;
-      return outcome;
-    } else {
-      engine_args.push_back(arg);
-    }
-
-    if (port_text && !ParseDebugPort(port_text, &options->debug_port)) {
+    if (parser.port_text && !ParseDebugPort(parser.port_text, &options->debug_port)) {
       outcome.action = ParseOutcome::kFailAndExit;
       outcome.exit_code = 12;
       outcome.error_output = "Debug port must be in range 1024 to 65535.\n";
       outcome.output = std::string(kHelpText) + "\n";
       return outcome;
     }
-    for (size_t i = 0; i < consumed; i++) exec_args->push_back(args[index + i]);
-    index += consumed;
+    for (size_t i = 0; i < parser.consumed; i++) exec_args->push_back(args[parser.index + i]);
+    parser.index += parser.consumed;
   }
 
   for (const std::string& arg : engine_args) {
@@ -199,7 +280,8 @@ ParseOutcome ParseArgs(const std::vector<std::string>& args, RuntimeOptions* opt
   if (outcome.action != ParseOutcome::kRun) return outcome;
 
   script_args->push_back(program);
-  for (; index < args.size(); index++) script_args->push_back(args[index]);
+  for (size_t index = parser.index; index < args.size(); index++)
+    script_args->push_back(args[index]);
   return outcome;
 }
 

@@ -113,6 +113,10 @@ TEST(ParseArgs, OptionsThatEndTheProcess) {
       {{"kesh", "--debug-port=70000"}, ParseOutcome::kFailAndExit, 12, std::string(kHelpText) + "\n",
        "Debug port must be in range 1024 to 65535.\n"},
       {{"kesh", "--v8-options"}, ParseOutcome::kPrintAndExit, 0, kEngineOptionsHelp, ""},
+      {{"kesh", "--unhandled-rejections=loud"}, ParseOutcome::kFailAndExit, 9, "",
+       "kesh: bad option: --unhandled-rejections=loud\n"},
+      {{"kesh", "--debug-brk", "--debug="}, ParseOutcome::kFailAndExit, 12,
+       std::string(kHelpText) + "\n", "Debug port must be in range 1024 to 65535.\n"},
   };
   for (const Case& c : cases) {
     Parsed p = Parse(c.args);
@@ -133,6 +137,38 @@ TEST(ParseArgs, DebugOptions) {
   EXPECT_FALSE(p.options.use_debug_agent);
   EXPECT_EQ(p.options.debug_port, 7000);
   EXPECT_EQ(p.exec, (Args{"--debug-port=7000"}));
+}
+
+TEST(ParseArgs, RuntimeFlags) {
+  struct Case {
+    const char* flag;
+    bool RuntimeOptions::*field;
+  } cases[] = {
+      {"--debug", &RuntimeOptions::use_debug_agent},
+      {"--debug-brk", &RuntimeOptions::debug_wait_connect},
+      {"--enable-ssl2", &RuntimeOptions::ssl2_enable},
+      {"--enable-ssl3", &RuntimeOptions::ssl3_enable},
+      {"-i", &RuntimeOptions::force_repl},
+      {"--interactive", &RuntimeOptions::force_repl},
+      {"--no-deprecation", &RuntimeOptions::no_deprecation},
+      {"--trace-deprecation", &RuntimeOptions::trace_deprecation},
+      {"--throw-deprecation", &RuntimeOptions::throw_deprecation},
+  };
+  for (const Case& c : cases) {
+    Parsed p = Parse({"kesh", c.flag, "app.js"});
+    ASSERT_EQ(p.outcome.action, ParseOutcome::kRun) << c.flag;
+    EXPECT_TRUE(p.options.*c.field) << c.flag;
+    EXPECT_EQ(p.exec, (Args{c.flag})) << c.flag;
+    EXPECT_EQ(p.script, (Args{"kesh", "app.js"})) << c.flag;
+  }
+  // A flag is a whole argument: a longer word is not the flag.
+  Parsed longer = Parse({"kesh", "--debugger"});
+  EXPECT_EQ(longer.outcome.error_output, "kesh: bad option: --debugger\n");
+  for (const char* mode : {"throw", "strict", "warn", "none"}) {
+    Parsed p = Parse({"kesh", std::string("--unhandled-rejections=") + mode});
+    ASSERT_EQ(p.outcome.action, ParseOutcome::kRun) << mode;
+    EXPECT_EQ(p.options.unhandled_rejections, mode);
+  }
 }
 
 TEST(ParseArgs, EngineFlags) {
