@@ -53,6 +53,26 @@ bool AppendAddresses(JSContext* cx, const addrinfo* res, int family, JS::RootedV
   return true;
 }
 
+// Ends a lookup: calls back with `argv` when making it worked, else reports the exception.
+template <typename Wrap, size_t N>
+void Complete(Wrap* wrap, bool ok, const JS::RootedValueArray<N>& argv) {
+  JS::RootedValue rval(wrap->env()->cx());
+  if (ok)
+    wrap->MakeCallback(wrap->env()->oncomplete_string(), argv, &rval);
+  else
+    TriggerUncaughtException(wrap->env()->cx());
+  delete wrap;
+}
+
+// Hands the status of starting a lookup back to script; a lookup that did not start is freed.
+template <typename Wrap>
+bool Started(const JS::CallArgs& args, Wrap* wrap, int err) {
+  wrap->Dispatched();
+  if (err) delete wrap;
+  args.rval().setInt32(err);
+  return true;
+}
+
 void AfterGetAddrInfo(uv_getaddrinfo_t* req, int status, addrinfo* res) {
   auto* wrap = ReqWrap<uv_getaddrinfo_t>::From<GetAddrInfoReqWrap>(req);
   Environment* env = wrap->env();
@@ -75,13 +95,7 @@ void AfterGetAddrInfo(uv_getaddrinfo_t* req, int status, addrinfo* res) {
       ok = false;
   }
   uv_freeaddrinfo(res);
-
-  JS::RootedValue rval(cx);
-  if (ok)
-    wrap->MakeCallback(env->oncomplete_string(), argv, &rval);
-  else
-    TriggerUncaughtException(cx);
-  delete wrap;
+  Complete(wrap, ok, argv);
 }
 
 void AfterGetNameInfo(uv_getnameinfo_t* req, int status, const char* hostname,
@@ -103,13 +117,7 @@ void AfterGetNameInfo(uv_getnameinfo_t* req, int status, const char* hostname,
     if (serv) argv[2].setString(serv);
     ok = serv != nullptr;
   }
-
-  JS::RootedValue rval(cx);
-  if (ok)
-    wrap->MakeCallback(env->oncomplete_string(), argv, &rval);
-  else
-    TriggerUncaughtException(cx);
-  delete wrap;
+  Complete(wrap, ok, argv);
 }
 
 // getaddrinfo(req, hostname, family, flags) -> status
@@ -139,12 +147,8 @@ bool GetAddrInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
   hints.ai_flags = flags;
 
   auto* wrap = new GetAddrInfoReqWrap(env, req_object);
-  int err = uv_getaddrinfo(env->event_loop(), wrap->req(), AfterGetAddrInfo, hostname.get(),
-                           nullptr, &hints);
-  wrap->Dispatched();
-  if (err) delete wrap;
-  args.rval().setInt32(err);
-  return true;
+  return Started(args, wrap, uv_getaddrinfo(env->event_loop(), wrap->req(), AfterGetAddrInfo,
+                                            hostname.get(), nullptr, &hints));
 }
 
 // getnameinfo(req, address, port) -> status
@@ -169,12 +173,8 @@ bool GetNameInfo(JSContext* cx, unsigned argc, JS::Value* vp) {
     return ThrowTypeError(cx, "address must be an IP address");
 
   auto* wrap = new GetNameInfoReqWrap(env, req_object);
-  int err = uv_getnameinfo(env->event_loop(), wrap->req(), AfterGetNameInfo,
-                           reinterpret_cast<const sockaddr*>(&addr), NI_NAMEREQD);
-  wrap->Dispatched();
-  if (err) delete wrap;
-  args.rval().setInt32(err);
-  return true;
+  return Started(args, wrap, uv_getnameinfo(env->event_loop(), wrap->req(), AfterGetNameInfo,
+                                            reinterpret_cast<const sockaddr*>(&addr), NI_NAMEREQD));
 }
 
 // isIP(text) -> 4, 6 or 0
