@@ -373,24 +373,24 @@ bool Connection::EncOut(JSContext* cx, unsigned argc, JS::Value* vp) {
   return DataMethod(cx, argc, vp, kEncOut);
 }
 
-// clearPending() -> encrypted bytes waiting for OpenSSL to read them
-bool Connection::ClearPending(JSContext* cx, unsigned argc, JS::Value* vp) {
+bool Connection::PendingMethod(JSContext* cx, unsigned argc, JS::Value* vp,
+                               BIO* Connection::*bio) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
   if (!self) return false;
-  size_t pending = self->ssl_ ? BIO_ctrl_pending(self->bio_read_) : 0;
+  size_t pending = self->ssl_ ? BIO_ctrl_pending(self->*bio) : 0;
   args.rval().setNumber(static_cast<double>(pending));
   return true;
 }
 
+// clearPending() -> encrypted bytes waiting for OpenSSL to read them
+bool Connection::ClearPending(JSContext* cx, unsigned argc, JS::Value* vp) {
+  return PendingMethod(cx, argc, vp, &Connection::bio_read_);
+}
+
 // encPending() -> encrypted bytes waiting to be sent
 bool Connection::EncPending(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Connection* self = BaseObject::UnwrapThis<Connection>(cx, args);
-  if (!self) return false;
-  size_t pending = self->ssl_ ? BIO_ctrl_pending(self->bio_write_) : 0;
-  args.rval().setNumber(static_cast<double>(pending));
-  return true;
+  return PendingMethod(cx, argc, vp, &Connection::bio_write_);
 }
 
 // start() -> 0 once the handshake is done, else the handshake step's result

@@ -78,6 +78,8 @@ class Connection : public AsyncWrap, public SSLOwner {
   static Connection* UnwrapOpen(JSContext* cx, const JS::CallArgs& args);
   // Runs one of the four data methods on the checked arguments.
   static bool DataMethod(JSContext* cx, unsigned argc, JS::Value* vp, Operation op);
+  // The bytes waiting in one of the two memory BIOs; 0 once closed.
+  static bool PendingMethod(JSContext* cx, unsigned argc, JS::Value* vp, BIO* Connection::*bio);
   int Handshake();
   // The result of an SSL call after its failure, if any, was left as `error`.
   int HandleSSLError(int result, bool zero_is_error, bool syscall_is_error);
