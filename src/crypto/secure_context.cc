@@ -127,6 +127,19 @@ bool ExactlyOne(JSContext* cx, const JS::CallArgs& args) {
   return args.length() == 1 || ThrowBadParameter(cx);
 }
 
+// Runs `use(context, bio)` for a method whose one argument is PEM text; text that cannot be
+// loaded leaves the context as it was, without an error.
+template <typename Use>
+bool WithPEMArgument(JSContext* cx, unsigned argc, JS::Value* vp, Use use) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  SecureContext* sc = UnwrapReady(cx, args);
+  if (!sc || !ExactlyOne(cx, args)) return false;
+  args.rval().setUndefined();
+  ClearErrorOnReturn clear;
+  BIOPointer bio = LoadBIO(cx, args[0]);
+  return !bio || use(sc, bio.get());
+}
+
 }  // namespace
 
 X509_STORE* RootCertStore() {
@@ -315,47 +328,34 @@ bool SecureContext::UseCertificateChain(JSContext* cx, BIO* bio) {
 
 // setCert(chain)
 bool SecureContext::SetCert(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  SecureContext* sc = UnwrapReady(cx, args);
-  if (!sc || !ExactlyOne(cx, args)) return false;
-  args.rval().setUndefined();
-  BIOPointer bio = LoadBIO(cx, args[0]);
-  return !bio || sc->UseCertificateChain(cx, bio.get());
+  return WithPEMArgument(cx, argc, vp, [cx](SecureContext* sc, BIO* bio) {
+    return sc->UseCertificateChain(cx, bio);
+  });
 }
 
 // addCACert(cert)
 bool SecureContext::AddCACert(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  SecureContext* sc = UnwrapReady(cx, args);
-  if (!sc || !ExactlyOne(cx, args)) return false;
-  args.rval().setUndefined();
-  ClearErrorOnReturn clear;
-  BIOPointer bio = LoadBIO(cx, args[0]);
-  if (!bio) return true;
-  // Every certificate of the text: a CA list is often one file.
-  while (X509* read = PEM_read_bio_X509(bio.get(), nullptr, PassphraseCallback, nullptr)) {
-    X509Pointer cert(read);
-    X509_STORE_add_cert(sc->OwnStore(), cert.get());
-    SSL_CTX_add_client_CA(sc->ctx_, cert.get());
-  }
-  return true;
+  return WithPEMArgument(cx, argc, vp, [](SecureContext* sc, BIO* bio) {
+    // Every certificate of the text: a CA list is often one file.
+    while (X509* read = PEM_read_bio_X509(bio, nullptr, PassphraseCallback, nullptr)) {
+      X509Pointer cert(read);
+      X509_STORE_add_cert(sc->OwnStore(), cert.get());
+      SSL_CTX_add_client_CA(sc->ctx_, cert.get());
+    }
+    return true;
+  });
 }
 
 // addCRL(crl)
 bool SecureContext::AddCRL(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  SecureContext* sc = UnwrapReady(cx, args);
-  if (!sc || !ExactlyOne(cx, args)) return false;
-  args.rval().setUndefined();
-  ClearErrorOnReturn clear;
-  BIOPointer bio = LoadBIO(cx, args[0]);
-  if (!bio) return true;
-  X509CRLPointer crl(PEM_read_bio_X509_CRL(bio.get(), nullptr, PassphraseCallback, nullptr));
-  if (!crl) return true;
-  X509_STORE* store = sc->OwnStore();
-  X509_STORE_add_crl(store, crl.get());
-  X509_STORE_set_flags(store, X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
-  return true;
+  return WithPEMArgument(cx, argc, vp, [](SecureContext* sc, BIO* bio) {
+    X509CRLPointer crl(PEM_read_bio_X509_CRL(bio, nullptr, PassphraseCallback, nullptr));
+    if (!crl) return true;
+    X509_STORE* store = sc->OwnStore();
+    X509_STORE_add_crl(store, crl.get());
+    X509_STORE_set_flags(store, X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
+    return true;
+  });
 }
 
 // addRootCerts()
@@ -432,19 +432,14 @@ bool SecureContext::SetECDHCurve(JSContext* cx, unsigned argc, JS::Value* vp) {
 
 // setDHParam(params)
 bool SecureContext::SetDHParam(JSContext* cx, unsigned argc, JS::Value* vp) {
-  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  SecureContext* sc = UnwrapReady(cx, args);
-  if (!sc || !ExactlyOne(cx, args)) return false;
-  args.rval().setUndefined();
-  ClearErrorOnReturn clear;
-  BIOPointer bio = LoadBIO(cx, args[0]);
-  if (!bio) return true;
-  EVPKeyPointer dh(PEM_read_bio_Parameters(bio.get(), nullptr));
-  if (!dh || EVP_PKEY_get_base_id(dh.get()) != EVP_PKEY_DH) return true;
-  if (SSL_CTX_set0_tmp_dh_pkey(sc->ctx_, dh.get()) != 1)
-    return ThrowTypeError(cx, "Error setting temp DH parameter");
-  dh.release();  // the context owns it now
-  return true;
+  return WithPEMArgument(cx, argc, vp, [cx](SecureContext* sc, BIO* bio) {
+    EVPKeyPointer dh(PEM_read_bio_Parameters(bio, nullptr));
+    if (!dh || EVP_PKEY_get_base_id(dh.get()) != EVP_PKEY_DH) return true;
+    if (SSL_CTX_set0_tmp_dh_pkey(sc->ctx_, dh.get()) != 1)
+      return ThrowTypeError(cx, "Error setting temp DH parameter");
+    dh.release();  // the context owns it now
+    return true;
+  });
 }
 
 // setOptions(bits)
