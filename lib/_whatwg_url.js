@@ -371,6 +371,13 @@ UrlRecord.prototype.hasOpaquePath = function() { return typeof this.path === 'st
 UrlRecord.prototype.includesCredentials = function() {
   return this.username !== '' || this.password !== '';
 };
+// A relative reference keeps the base's credentials, host and port.
+UrlRecord.prototype.takeAuthority = function(base) {
+  this.username = base.username;
+  this.password = base.password;
+  this.host = base.host;
+  this.port = base.port;
+};
 UrlRecord.prototype.shortenPath = function() {
   var path = this.path;
   if (this.scheme === 'file' && path.length === 1 && isNormalizedWindowsDriveLetter(path[0]))
@@ -572,10 +579,7 @@ function basicParse(input, base, url, stateOverride) {
         } else if (url.isSpecial() && c === 0x5C) {
           state = S.RELATIVE_SLASH;
         } else {
-          url.username = base.username;
-          url.password = base.password;
-          url.host = base.host;
-          url.port = base.port;
+          url.takeAuthority(base);
           url.path = base.path.slice();
           url.query = base.query;
           if (c === 0x3F) {
@@ -599,10 +603,7 @@ function basicParse(input, base, url, stateOverride) {
         } else if (c === 0x2F) {
           state = S.AUTHORITY;
         } else {
-          url.username = base.username;
-          url.password = base.password;
-          url.host = base.host;
-          url.port = base.port;
+          url.takeAuthority(base);
           state = S.PATH;
           pointer--;
         }
