@@ -9,10 +9,11 @@ var parse = process.binding('reflect_parse').parse;
 var HEAD = '(function(){';
 var TAIL = '\n})';
 
-// { requires: [{ name, line, guarded }], dynamic: [{ line }] } for `source`, or
+// { requires: [{ name, line, guarded, imported }], dynamic: [{ line }] } for `source`, or
 // { error: SyntaxError }: the names of require calls, import() calls and, in an ES module
 // (`isModule`), import and export declarations. `guarded` says the call is inside a try block,
-// where a module that cannot be found is expected. A script that names no require or import is
+// where a module that cannot be found is expected; `imported` that it is an import, which
+// reads package maps under other conditions. A script that names no require or import is
 // parsed only when `check` is set.
 function detect(source, filename, check, isModule) {
   var result = { requires: [], dynamic: [] };
@@ -47,11 +48,13 @@ function visit(syntax, tries, result) {
     var name = literalName(syntax.arguments[0]);
     var line = syntax.loc.start.line;
     if (name !== null)
-      result.requires.push({ name: name, line: line, guarded: tries > 0 });
+      result.requires.push({ name: name, line: line, guarded: tries > 0,
+                             imported: syntax.type === 'CallImport' });
     else
       result.dynamic.push({ line: line });
   } else if (syntax.type === 'ModuleRequest') {
-    result.requires.push({ name: syntax.source.value, line: syntax.loc.start.line, guarded: false });
+    result.requires.push({ name: syntax.source.value, line: syntax.loc.start.line, guarded: false,
+                           imported: true });
     return;
   }
   for (var key in syntax) {

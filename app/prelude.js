@@ -81,27 +81,25 @@ function prelude(process, require, console, Resolver, records, entry) {
     return copy;
   }
 
-  var packageMains = new Map();
+  // What the runtime's loader reads of a stored package.json, by folder, or false.
+  var packageMap = __require('_package_map');
+  var packages = new Map();
+  function packageJson(dir) {
+    if (packages.has(dir)) return packages.get(dir);
+    var jsonPath = path.join(dir, 'package.json');
+    var json = parentContent(jsonPath);
+    var pkg = json ? packageMap.read(json.toString(), jsonPath) : false;
+    packages.set(dir, pkg);
+    return pkg;
+  }
+
   var resolver = new Resolver({
     isFile: function(f) {
       return typeof lookup(f, CODE) === 'string';
     },
-    packageMain: function(dir) {
-      if (packageMains.has(dir)) return packageMains.get(dir);
-      var json = parentContent(path.join(dir, 'package.json'));
-      var main = false;
-      if (json) {
-        try {
-          main = JSON.parse(json.toString()).main;
-        } catch (err) {
-          err.message = 'Error parsing ' + path.join(dir, 'package.json') + ': ' + err.message;
-          throw err;
-        }
-      }
-      packageMains.set(dir, main);
-      return main;
-    }
-  }, path);
+    isBuiltin: isBuiltin,
+    packageJson: packageJson
+  }, path, packageMap);
 
   // Whether a stored file is an ES module: .mjs, or .js under a stored package.json that
   // says "type": "module", as the compiler decided.
@@ -112,14 +110,13 @@ function prelude(process, require, console, Resolver, records, entry) {
     for (var dir = path.dirname(f); ; dir = path.dirname(dir)) {
       var type = packageTypes.get(dir);
       if (type === undefined) {
-        var json = parentContent(path.join(dir, 'package.json'));
-        type = null;
-        if (json) {
-          try {
-            type = JSON.parse(json.toString()).type;
-          } catch (err) {}
-          type = type === 'module' ? 'module' : 'commonjs';
+        var pkg;
+        try {
+          pkg = packageJson(dir);
+        } catch (err) {
+          pkg = { type: undefined };  // one that does not parse is no module package
         }
+        type = pkg ? (pkg.type === 'module' ? 'module' : 'commonjs') : null;
         packageTypes.set(dir, type);
       }
       if (type) return type === 'module';
@@ -137,7 +134,10 @@ function prelude(process, require, console, Resolver, records, entry) {
     esm.host = {
       resolve: function(specifier, referrer) {
         var dir = referrer ? path.dirname(referrer) : process.cwd();
-        return resolver.resolve(specifier, dir) || disk.resolve(specifier, referrer);
+        var found = packageMap.underImport(function() {
+          return resolver.resolve(specifier, dir, referrer);
+        });
+        return found || disk.resolve(specifier, referrer);
       },
       isModule: function(f) {
         return typeof lookup(f, CODE) === 'string' ? isStoredModule(f) : disk.isModule(f);
@@ -166,20 +166,26 @@ function prelude(process, require, console, Resolver, records, entry) {
   // false when the package does not have it.
   function resolvePackaged(request, parent) {
     if (isBuiltin(request)) return request;
-    return resolver.resolve(request, parent.filename ? path.dirname(parent.filename) : null);
+    return resolver.resolve(request, parent.filename ? path.dirname(parent.filename) : null,
+                            parent.filename);
   }
 
   function requireFrom(request, parent) {
     if (typeof request !== 'string' || request === '')
       throw new TypeError('path must be a non-empty string');
-    if (request === 'fs') return overlay || (overlay = makeOverlay());
-    if (request === 'fs/promises') return (overlay || (overlay = makeOverlay())).promises;
-    if (isBuiltin(request)) return __require(request);
     var filename = resolvePackaged(request, parent);
     if (!filename) return runtimeModule()._load(request, parent, false);
+    if (isBuiltin(filename)) return builtin(filename);
     // The runtime's own error for a require of an ES module.
     if (isStoredModule(filename)) runtimeModule()._extensions['.mjs'](null, filename);
     return loadPackaged(filename, parent, false);
+  }
+
+  // Packaged code sees the file-system module through the overlay.
+  function builtin(name) {
+    if (name === 'fs') return overlay || (overlay = makeOverlay());
+    if (name === 'fs/promises') return (overlay || (overlay = makeOverlay())).promises;
+    return __require(name);
   }
 
   // A module of the package: the fields of the runtime's modules, which load the ones

@@ -2,11 +2,12 @@
 
 // Finds the file that a require names, by the loader's rules, in a host that says which files
 // exist: the disk while a project is packed, the package's records when it runs. A host has
-// isFile (path) and packageMain (folder), the latter the "main" of the folder's package.json
-// or a false value.
-function Resolver(host, path) {
+// isFile (path), isBuiltin (name) and packageJson (folder), the latter what the runtime's
+// package maps (`packageMap`) read of the folder's package.json, or a false value.
+function Resolver(host, path, packageMap) {
   this._host = host;
   this._path = path;
+  this._packageMap = packageMap;
   this._pathRequest = path.sep === '\\' ? /^(\.\.?([\\\/]|$)|[\\\/]|[a-zA-Z]:)/ : /^(\.\.?(\/|$)|\/)/;
   this._trailingSlash = path.sep === '\\' ? /[\\\/]$/ : /\/$/;
 }
@@ -24,19 +25,40 @@ Resolver.prototype.isPathRequest = function(request) {
   return this._pathRequest.test(request);
 };
 
-// The file `request` names from a module in `basedir`, or false.
-Resolver.prototype.resolve = function(request, basedir) {
+// The file `request` names from the module `from` in `basedir` (a built-in module's name when
+// a package's "imports" lead to one), or false. Throws what the loader throws for the package
+// maps on the way.
+Resolver.prototype.resolve = function(request, basedir, from) {
   if (!basedir) throw new Error('Must pass basedir to resolve');
   var path = this._path;
+  if (request.charAt(0) === '#') return this._import(request, basedir, from);
   var folderOnly = this._trailingSlash.test(request);
   if (this.isPathRequest(request))
     return this._fileOrFolder(path.resolve(basedir, request), folderOnly);
+  var named = this._packageMap.splitRequest(request);
   var folders = this.packageFolders(basedir);
   for (var i = 0; i < folders.length; i++) {
-    var found = this._fileOrFolder(path.join(folders[i], request), folderOnly);
+    var found = (named && this._exported(path.join(folders[i], named[0]), named[1], request)) ||
+                this._fileOrFolder(path.join(folders[i], request), folderOnly);
     if (found) return found;
   }
   return false;
+};
+
+Resolver.prototype._exported = function(dir, subpath, request) {
+  var file = this._packageMap.exportedFile(this._host.packageJson(dir), dir, subpath, request);
+  if (file && !this._host.isFile(file)) throw Resolver.notFound(file);
+  return file;
+};
+
+Resolver.prototype._import = function(request, basedir, from) {
+  var host = this._host;
+  from = from || this._path.join(basedir, '[eval]');
+  var found = this._packageMap.importTarget(request, basedir, from, host.packageJson);
+  if (found.bare)
+    return host.isBuiltin(found.bare) ? found.bare : this.resolve(found.bare, basedir, from);
+  if (!host.isFile(found.file)) throw Resolver.notFound(found.file);
+  return found.file;
 };
 
 // The kesh_modules folders of `basedir` and of every folder above it, nearest first.
@@ -68,7 +90,8 @@ Resolver.prototype._file = function(base) {
 
 Resolver.prototype._folder = function(base) {
   var path = this._path;
-  var main = this._host.packageMain(base);
+  var pkg = this._host.packageJson(base);
+  var main = pkg && pkg.main;
   // A "main" that is no path names nothing: the folder's index serves.
   if (main && typeof main === 'string') {
     var target = path.resolve(base, main);

@@ -7,9 +7,14 @@ var fs = require('fs');
 var path = require('path');
 var Resolver = require('./resolver');
 var detector = require('./detector');
+var packageMap = require('_package_map');
 
 var ADDON = /\.kesh$/;
 var BUILTINS = process.binding('natives');
+
+function isBuiltin(name) {
+  return Object.prototype.hasOwnProperty.call(BUILTINS, name);
+}
 
 function Record() {
   this.code = null;     // the module body
@@ -32,12 +37,13 @@ function Walker(options, report) {
   this._coded = new Set();  // paths _storeCode has taken, stored or not
   this._isFile = new Map();
   this._packageJsons = [];
-  this._packageTypes = new Map();
+  this._packages = new Map();
   this._transformers = {};
   this._resolver = new Resolver({
     isFile: function(p) { return self._diskIsFile(p); },
-    packageMain: function(dir) { return self._packageMain(dir); }
-  }, path);
+    isBuiltin: isBuiltin,
+    packageJson: function(dir) { return self._packageJson(dir); }
+  }, path, packageMap);
 }
 
 Walker.prototype.addCode = function(file, from) {
@@ -88,6 +94,7 @@ Walker.prototype._storeCode = function(file, from) {
     body = deshebang(body);
     this._primaries(file, body, from, this._isModuleFile(file));
   }
+  this._storePackageJsons();
   this._record(file).code = body;
   this._progress.stored(Buffer.byteLength(body));
   this._queue.push({ run: this._storeStat, path: file });
@@ -179,18 +186,13 @@ Walker.prototype._isModuleFile = function(file) {
 // The "type" of the package.json in `dir` ('module' or 'commonjs'), or null without one; one
 // that does not parse is no module package.
 Walker.prototype._packageType = function(dir) {
-  if (this._packageTypes.has(dir)) return this._packageTypes.get(dir);
-  var file = path.join(dir, 'package.json');
-  var type = null;
-  if (this._diskIsFile(file)) {
-    this._packageJsons.push(file);
-    try {
-      type = JSON.parse(fs.readFileSync(file, 'utf8').replace(/^\ufeff/, '')).type;
-    } catch (err) {}
-    type = type === 'module' ? 'module' : 'commonjs';
+  var pkg;
+  try {
+    pkg = this._packageJson(dir);
+  } catch (err) {
+    return 'commonjs';
   }
-  this._packageTypes.set(dir, type);
-  return type;
+  return pkg ? (pkg.type === 'module' ? 'module' : 'commonjs') : null;
 };
 
 // Stores the files the script requires or imports: each name resolved as a file, a package,
@@ -214,16 +216,17 @@ Walker.prototype._primaries = function(file, body, from, isModule) {
                     "as is and specify the resolved file name in 'scripts' option",
                     file + ':' + d.line]);
   });
-  if (this._nobundle) return this._storePackageJsons();
+  if (this._nobundle) return;
   var dir = path.dirname(file);
   for (var i = 0; i < found.requires.length; i++) {
     var r = found.requires[i];
-    if (Object.prototype.hasOwnProperty.call(BUILTINS, r.name)) continue;
+    if (isBuiltin(r.name)) continue;
     var target;
     try {
-      target = this._resolver.resolve(r.name, dir);
+      target = this._resolve(r, dir, file);
     } catch (err) {
-      report.error(this._requiredFrom([err.message], file));
+      // A guarded require meets the same error when it runs, and may expect it.
+      report.add(r.guarded ? 'warning' : 'error', this._requiredFrom([err.message], file));
       continue;
     }
     if (!target) {
@@ -232,9 +235,15 @@ Walker.prototype._primaries = function(file, body, from, isModule) {
                   "The file was required from '" + file + "'"]);
       continue;
     }
-    this.addCode(target, file);
+    if (!isBuiltin(target)) this.addCode(target, file);
   }
-  this._storePackageJsons();
+};
+
+// Imports read package maps under their own conditions, as the runtime's module loader does.
+Walker.prototype._resolve = function(found, dir, file) {
+  var resolver = this._resolver;
+  if (!found.imported) return resolver.resolve(found.name, dir, file);
+  return packageMap.underImport(function() { return resolver.resolve(found.name, dir, file); });
 };
 
 Walker.prototype._diskIsFile = function(p) {
@@ -250,18 +259,23 @@ Walker.prototype._diskIsFile = function(p) {
   return isFile;
 };
 
-// The "main" of a folder's package.json; the file is stored too, since the package resolves
-// the same way when it runs.
-Walker.prototype._packageMain = function(dir) {
+// What the runtime reads of a folder's package.json, or false without one; the file is stored
+// too, since the package resolves the same way when it runs.
+Walker.prototype._packageJson = function(dir) {
+  if (this._packages.has(dir)) return this._packages.get(dir);
   var file = path.join(dir, 'package.json');
-  if (!this._diskIsFile(file)) return false;
-  var text = fs.readFileSync(file, 'utf8');
-  this._packageJsons.push(file);
-  try {
-    return JSON.parse(text.replace(/^\ufeff/, '')).main;
-  } catch (err) {
-    throw new Error('Error parsing ' + file + ': ' + err.message);
+  var pkg = false;
+  if (this._diskIsFile(file)) {
+    this._packageJsons.push(file);
+    try {
+      pkg = packageMap.read(fs.readFileSync(file, 'utf8'), file);
+    } catch (err) {
+      pkg = err;
+    }
   }
+  this._packages.set(dir, pkg);
+  if (pkg instanceof Error) throw pkg;
+  return pkg;
 };
 
 Walker.prototype._storePackageJsons = function() {

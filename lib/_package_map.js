@@ -1,7 +1,9 @@
 'use strict';
 
 // The "exports" and "imports" maps of package.json: from a subpath ('.', './x') or a '#' name
-// to the file a package names for it, under the conditions that require understands.
+// to the file a package names for it, under the conditions that require understands. The
+// module loader and the packaging compiler (on disk, and over the package's records when a
+// packaged application runs) resolve through these same functions.
 
 var path = require('path');
 
@@ -207,4 +209,70 @@ exports.resolveImports = function(dir, jsonPath, value, name, from) {
   throw packageError('ERR_PACKAGE_IMPORT_NOT_DEFINED',
                      'Package import specifier "' + name + '" is not defined in package ' +
                      jsonPath + ' imported from ' + from);
+};
+
+// What resolution reads of a package.json's text: { main, exports, imports, type, jsonPath }.
+exports.read = function(json, jsonPath) {
+  var parsed;
+  try {
+    parsed = JSON.parse(json.charCodeAt(0) === 0xFEFF ? json.slice(1) : json);
+  } catch (e) {
+    e.path = jsonPath;
+    e.message = 'Error parsing ' + jsonPath + ': ' + e.message;
+    throw e;
+  }
+  var pkg = { main: undefined, exports: undefined, imports: undefined, type: undefined,
+              jsonPath: jsonPath };
+  if (parsed !== null && typeof parsed === 'object') {
+    pkg.main = parsed.main;
+    pkg.exports = parsed.exports;
+    pkg.imports = parsed.imports;
+    pkg.type = parsed.type;
+  }
+  return pkg;
+};
+
+// [package name, subpath] of a request that names a package ('pkg', '@scope/pkg/sub'), or
+// null for a relative, absolute or '#' one.
+exports.splitRequest = function(request) {
+  var first = request.charAt(0);
+  if (first === '.' || first === '/' || first === '#' || request === '') return null;
+  var slash = request.indexOf('/');
+  if (first === '@') {
+    if (slash === -1) return null;
+    slash = request.indexOf('/', slash + 1);
+  }
+  if (slash === -1) return [request, '.'];
+  return [request.slice(0, slash), '.' + request.slice(slash)];
+};
+
+// The file that the "exports" of `pkg` (as read, in the folder dir) name for subpath, or false
+// when it has none; throws when they leave the subpath out. A main entry that only a "default"
+// after other environments' conditions gave leaves the package to its "main", the build such
+// packages keep for servers.
+exports.exportedFile = function(pkg, dir, subpath, request) {
+  if (!pkg || pkg.exports === undefined) return false;
+  var found = exports.resolveExports(dir, pkg.jsonPath, pkg.exports, subpath, request);
+  if (found.guessed && subpath === '.' && typeof pkg.main === 'string') return false;
+  return found.file;
+};
+
+// A '#' name from the file `from`, through the "imports" of the nearest package.json at or
+// above `dir` (read with readPackage (dir) -> pkg or false): { file } or { bare }.
+exports.importTarget = function(request, dir, from, readPackage) {
+  if (request === '#' || request.slice(0, 2) === '#/')
+    throw packageError('ERR_INVALID_MODULE_SPECIFIER',
+                       'Invalid module "' + request + '" is not a valid internal import ' +
+                       'specifier imported from ' + from);
+  var pkg;
+  while (!(pkg = readPackage(dir))) {
+    var up = path.dirname(dir);
+    if (up === dir || path.basename(dir) === 'kesh_modules') break;
+    dir = up;
+  }
+  if (!pkg)
+    throw packageError('ERR_PACKAGE_IMPORT_NOT_DEFINED',
+                       'Package import specifier "' + request + '" is not defined: no ' +
+                       'package.json holds ' + from);
+  return exports.resolveImports(dir, pkg.jsonPath, pkg.imports, request, from);
 };

@@ -84,21 +84,7 @@ function readPackage(requestPath) {
     return packageCache[requestPath] = false;
   }
 
-  try {
-    var parsed = JSON.parse(json);
-  } catch (e) {
-    e.path = jsonPath;
-    e.message = 'Error parsing ' + jsonPath + ': ' + e.message;
-    throw e;
-  }
-  var pkg = { main: undefined, exports: undefined, imports: undefined, type: undefined,
-              jsonPath: jsonPath };
-  if (parsed !== null && typeof parsed === 'object') {
-    pkg.main = parsed.main;
-    pkg.exports = parsed.exports;
-    pkg.imports = parsed.imports;
-    pkg.type = parsed.type;
-  }
+  var pkg = packageMap.read(json, jsonPath);
   return packageCache[requestPath] = pkg;
 }
 
@@ -113,30 +99,12 @@ function tryPackage(requestPath, exts) {
          tryExtensions(path.resolve(filename, 'index'), exts);
 }
 
-// [package name, subpath] of a request that names a package ('pkg', '@scope/pkg/sub'), or
-// null for a relative or absolute one.
-function splitPackageRequest(request) {
-  var first = request.charAt(0);
-  if (first === '.' || first === '/' || first === '#' || request === '') return null;
-  var slash = request.indexOf('/');
-  if (first === '@') {
-    if (slash === -1) return null;
-    slash = request.indexOf('/', slash + 1);
-  }
-  if (slash === -1) return [request, '.'];
-  return [request.slice(0, slash), '.' + request.slice(slash)];
-}
-
 // The file that the "exports" of the package in dir names for subpath, or false when the
-// package has no "exports"; throws when it has them and they leave the subpath out. A main
-// entry that only a "default" after other environments' conditions gave leaves the package
-// to its "main", the build such packages keep for servers.
+// package has no "exports" or leaves the request to its "main"; throws when they leave the
+// subpath out.
 function tryExports(dir, subpath, request) {
-  var pkg = readPackage(dir);
-  if (!pkg || pkg.exports === undefined) return false;
-  var found = packageMap.resolveExports(dir, pkg.jsonPath, pkg.exports, subpath, request);
-  if (found.guessed && subpath === '.' && typeof pkg.main === 'string') return false;
-  return tryFile(found.file) || notFound(found.file);
+  var file = packageMap.exportedFile(readPackage(dir), dir, subpath, request);
+  return file && (tryFile(file) || notFound(file));
 }
 
 function notFound(request) {
@@ -148,25 +116,7 @@ function notFound(request) {
 // A '#' name through the "imports" of the package that holds the requiring module.
 function resolveImport(request, parent) {
   var from = parent && parent.filename ? parent.filename : path.resolve('[eval]');
-  if (request === '#' || request.slice(0, 2) === '#/') {
-    var err = new Error('Invalid module "' + request + '" is not a valid internal import ' +
-                        'specifier imported from ' + from);
-    err.code = 'ERR_INVALID_MODULE_SPECIFIER';
-    throw err;
-  }
-  var dir = path.dirname(from), pkg;
-  while (!(pkg = readPackage(dir))) {
-    var up = path.dirname(dir);
-    if (up === dir || path.basename(dir) === 'kesh_modules') break;
-    dir = up;
-  }
-  if (!pkg) {
-    err = new Error('Package import specifier "' + request + '" is not defined: no ' +
-                    'package.json holds ' + from);
-    err.code = 'ERR_PACKAGE_IMPORT_NOT_DEFINED';
-    throw err;
-  }
-  var found = packageMap.resolveImports(dir, pkg.jsonPath, pkg.imports, request, from);
+  var found = packageMap.importTarget(request, path.dirname(from), from, readPackage);
   if (found.bare) return Module._resolveFilename(found.bare, parent);
   return tryFile(found.file) || notFound(found.file);
 }
@@ -213,7 +163,7 @@ Module._findPath = function(request, paths) {
     return Module._pathCache[cacheKey];
   }
 
-  var named = splitPackageRequest(request);
+  var named = packageMap.splitRequest(request);
 
   for (var i = 0, PL = paths.length; i < PL; i++) {
     var basePath = path.resolve(paths[i], request);
