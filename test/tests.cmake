@@ -59,6 +59,7 @@ target_compile_definitions(unit_tests PRIVATE KESH_BINARY="$<TARGET_FILE:kesh>"
                            PELLIS_BINARY="${KESH_PELLIS}" PELLIS_ARCH="${KESH_DIST_ARCH}"
                            RUNTIME_ARCHIVE="${KESH_ARCHIVE}" ENGINE_LIBRARY="${KESH_ENGINE_LIBRARY}"
                            PTY_RUN_BINARY="$<TARGET_FILE:pty_run>"
+                           JS_PACKAGES="${CMAKE_BINARY_DIR}/js-packages"
                            PYTHON_EXECUTABLE="${Python3_EXECUTABLE}")
 add_dependencies(unit_tests kesh kesh_test housing mksnapshot pellis_app runtime_archive pty_run)
 include(GoogleTest)

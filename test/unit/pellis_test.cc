@@ -177,6 +177,59 @@ TEST_F(Pellis, PackagedModuleApplicationRunsFromAnotherFolder) {
   EXPECT_EQ(r.out, ReadText(kFixtures + "esm/expected.txt"));
 }
 
+// Package "exports" and "imports" resolve in the executable as the runtime's loader resolves
+// them from source: conditions, patterns, fallbacks, null targets, imports and the errors of
+// requires the maps refuse, of which the compiler warns where they are guarded.
+TEST_F(Pellis, PackageMapsResolveAsFromSource) {
+  std::string project = kFixtures + "exports/";
+  ProcessResult source = RunIn(project, KESH_BINARY, {"main.js"});
+  EXPECT_EQ(source.status, 0) << source.err;
+  EXPECT_EQ(source.out, ReadText(project + "expected.txt"));
+
+  ProcessResult made = Package(project + "main.js", "maps");
+  ASSERT_EQ(made.status, 0) << made.err;
+  auto warning = [&](const std::string& text) {
+    return "> Warning " + text + "\n  The file was required from '" + project + "main.js'\n";
+  };
+  auto notExported = [&](const std::string& subpath, const std::string& package) {
+    return warning("Package subpath '" + subpath + "' is not defined by \"exports\" in " + project +
+                   "kesh_modules/" + package + "/package.json");
+  };
+  EXPECT_EQ(made.err,
+            notExported("./hidden", "cond") + notExported("./features/internal/x", "patterns") +
+            notExported("./src/features/a", "patterns") +
+            warning("Invalid \"exports\" target \"../outside.js\" defined for './only-invalid' in the "
+                    "package config " + project + "kesh_modules/fallback/package.json") +
+            notExported("./entry.js", "nomain") +
+            warning("Invalid package config " + project + "kesh_modules/broken/package.json. \"exports\" "
+                    "cannot contain some keys starting with '.' and some not. The exports object must "
+                    "either be an object of package subpath keys or an object of main entry condition "
+                    "name keys only.") +
+            warning("Package import specifier \"#nothing\" is not defined in package " + project +
+                    "package.json imported from " + project + "main.js"));
+  ProcessResult r = Run("maps");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, ReadText(project + "expected.txt"));
+}
+
+// axios, whose main file is an ES module, through the CommonJS build its "exports" map names
+// for require, from the Debian package; a local server answers it.
+TEST_F(Pellis, PackagedAxiosReachesALocalServer) {
+  fs::path axios = fs::path(JS_PACKAGES) / "usr/share/nodejs/axios";
+  if (!fs::exists(axios / "package.json")) GTEST_SKIP() << "no Debian JavaScript packages in " << JS_PACKAGES;
+  fs::path project = dir_ / "project";
+  WriteText(project / "main.js", ReadText(kFixtures + "axios/main.js"));
+  fs::create_directories(project / "kesh_modules");
+  fs::create_directory_symlink(axios, project / "kesh_modules/axios");
+  ProcessResult made = Package((project / "main.js").string(), "fetch");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err, "");
+  ProcessResult r = Run("fetch");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, ReadText(kFixtures + "axios/expected.txt"));
+}
+
 TEST_F(Pellis, WarnsAboutRequiresItCannotFollow) {
   ProcessResult r = Package(kFixtures + "overlay/main.js", "overlay",
                             {"--config", kFixtures + "overlay/pellis.json"});
@@ -304,6 +357,39 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"main.js", "require('dep');\n"}, {"kesh_modules/dep/package.json", "{main:"}}, {},
                     "> Error! Error parsing DIR/kesh_modules/dep/package.json: "
                     "JSON.parse: expected property name or '}' at line 1 column 2 of the JSON data\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"subpath_not_exported",
+                    {{"main.js", "require('dep/b');\n"},
+                     {"kesh_modules/dep/package.json", "{\"exports\": {\"./a\": \"./a.js\"}}"},
+                     {"kesh_modules/dep/a.js", ""}, {"kesh_modules/dep/b.js", ""}}, {},
+                    "> Error! Package subpath './b' is not defined by \"exports\" in "
+                    "DIR/kesh_modules/dep/package.json\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"exports_of_mixed_keys",
+                    {{"main.js", "require('dep');\n"},
+                     {"kesh_modules/dep/package.json", "{\"exports\": {\".\": \"./a.js\", \"a\": \"./a.js\"}}"},
+                     {"kesh_modules/dep/a.js", ""}}, {},
+                    "> Error! Invalid package config DIR/kesh_modules/dep/package.json. \"exports\" cannot "
+                    "contain some keys starting with '.' and some not. The exports object must either be an "
+                    "object of package subpath keys or an object of main entry condition name keys only.\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"exported_file_missing",
+                    {{"main.js", "require('dep');\n"},
+                     {"kesh_modules/dep/package.json", "{\"exports\": \"./gone.js\", \"main\": \"a.js\"}"},
+                     {"kesh_modules/dep/a.js", ""}}, {},
+                    "> Error! Cannot find module 'DIR/kesh_modules/dep/gone.js'\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"import_name_not_defined",
+                    {{"main.js", "require('#b');\n"}, {"package.json", "{\"imports\": {\"#a\": \"./a.js\"}}"},
+                     {"a.js", ""}}, {},
+                    "> Error! Package import specifier \"#b\" is not defined in package DIR/package.json "
+                    "imported from DIR/main.js\n"
+                    "  The file was required from 'DIR/main.js'\n"},
+        FailureCase{"exports_only_for_require_imported",
+                    {{"package.json", "{\"type\": \"module\"}"}, {"main.js", "import 'dep';\n"},
+                     {"kesh_modules/dep/package.json", "{\"exports\": {\"require\": \"./a.js\"}}"},
+                     {"kesh_modules/dep/a.js", ""}}, {},
+                    "> Error! No \"exports\" main defined in DIR/kesh_modules/dep/package.json\n"
                     "  The file was required from 'DIR/main.js'\n"},
         FailureCase{"config_items_not_strings",
                     {{"main.js", ""}, {"pellis.json", "{\"assets\": [1]}"}}, {"--config", "DIR/pellis.json"},
