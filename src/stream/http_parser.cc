@@ -95,8 +95,7 @@ bool LoadInfoFunction(JSContext* cx, JS::HandleObject parser_class) {
 }
 
 // Bytes of a header name, value, URL or status text: a run inside the input buffer, or a
-// copy of its own once it spans two chunks or has to survive the current one. A parser holds
-// 66 of these for its whole life (idle keep-alive connections keep theirs), so the copy is
+// copy of its own once it spans two chunks or has to survive the current one. The copy is
 // allocated only when one is needed: 24 bytes a piece instead of 56.
 class StringPiece {
  public:
@@ -152,6 +151,40 @@ class StringPiece {
 };
 
 bool IsParserType(int32_t type) { return type == HTTP_REQUEST || type == HTTP_RESPONSE; }
+
+// The header pieces of the head being parsed. A parser holds them only from its head's first
+// header to the head's end, so that idle keep-alive connections (most of a busy server's) do
+// not keep 1.5 KB each; between heads they wait in a small pool of this thread.
+struct HeadPieces {
+  StringPiece fields[kMaxHeaderFieldsCount];
+  StringPiece values[kMaxHeaderFieldsCount];
+};
+
+// Heads split across reads hold their pieces in between; more spares than that are freed.
+constexpr size_t kSpareHeads = 16;
+
+class HeadPool {
+ public:
+  std::unique_ptr<HeadPieces> Take() {
+    if (count_ == 0) return std::make_unique<HeadPieces>();
+    return std::move(spare_[--count_]);
+  }
+
+  // `used` pairs may still hold copies of their bytes.
+  void Give(std::unique_ptr<HeadPieces> head, size_t used) {
+    for (size_t i = 0; i < used; i++) {
+      head->fields[i].Reset();
+      head->values[i].Reset();
+    }
+    if (count_ < kSpareHeads) spare_[count_++] = std::move(head);
+  }
+
+ private:
+  std::unique_ptr<HeadPieces> spare_[kSpareHeads];
+  size_t count_ = 0;
+};
+
+thread_local HeadPool head_pool;
 
 class Parser : public BaseObject {
  public:
@@ -291,21 +324,24 @@ class Parser : public BaseObject {
     parser_.data = this;
     url_.Reset();
     status_message_.Reset();
-    for (size_t i = 0; i < kMaxHeaderFieldsCount; i++) {
-      fields_[i].Reset();
-      values_[i].Reset();
-    }
-    num_fields_ = num_values_ = 0;
+    ReleaseHead();
     flushed_ = false;
     got_exception_ = false;
+  }
+
+  // Gives the pieces back once the head they held is passed on.
+  void ReleaseHead() {
+    if (head_) head_pool.Give(std::move(head_), num_fields_);
+    num_fields_ = num_values_ = 0;
   }
 
   // Pieces that still point into the buffer of the current call.
   void Save() {
     url_.Save();
     status_message_.Save();
-    for (size_t i = 0; i < num_fields_; i++) fields_[i].Save();
-    for (size_t i = 0; i < num_values_; i++) values_[i].Save();
+    if (!head_) return;
+    for (size_t i = 0; i < num_fields_; i++) head_->fields[i].Save();
+    for (size_t i = 0; i < num_values_; i++) head_->values[i].Save();
   }
 
   bool stopped() const { return got_exception_ || close_requested_; }
@@ -333,10 +369,10 @@ class Parser : public BaseObject {
     JS::RootedValueVector items(cx);
     if (!items.reserve(num_values_ * 2)) return nullptr;
     for (size_t i = 0; i < num_values_; i++) {
-      JSString* name = fields_[i].ToAtom(cx);
+      JSString* name = head_->fields[i].ToAtom(cx);
       if (!name) return nullptr;
       items.infallibleAppend(JS::StringValue(name));
-      JSString* value = values_[i].ToString(cx);
+      JSString* value = head_->values[i].ToString(cx);
       if (!value) return nullptr;
       items.infallibleAppend(JS::StringValue(value));
     }
@@ -386,7 +422,7 @@ class Parser : public BaseObject {
   // Library callbacks: 0 goes on, anything else stops the library.
 
   int OnMessageBegin() {
-    num_fields_ = num_values_ = 0;
+    ReleaseHead();
     url_.Reset();
     status_message_.Reset();
     flushed_ = false;
@@ -404,28 +440,34 @@ class Parser : public BaseObject {
   }
 
   int OnHeaderField(const char* at, size_t length) {
+    if (!head_) head_ = head_pool.Take();
     if (num_fields_ == num_values_) {
       // A new pair starts.
       num_fields_++;
       if (num_fields_ == kMaxHeaderFieldsCount) {
         if (stopped() || !Flush()) return -1;
+        // The batch is passed on: its copies go now, not when a later head reuses them.
+        for (size_t i = 1; i < kMaxHeaderFieldsCount; i++) {
+          head_->fields[i].Reset();
+          head_->values[i].Reset();
+        }
         num_fields_ = 1;
         num_values_ = 0;
       }
-      fields_[num_fields_ - 1].Reset();
+      head_->fields[num_fields_ - 1].Reset();
     }
     CHECK(num_fields_ == num_values_ + 1);
-    fields_[num_fields_ - 1].Update(at, length);
+    head_->fields[num_fields_ - 1].Update(at, length);
     return 0;
   }
 
   int OnHeaderValue(const char* at, size_t length) {
     if (num_values_ != num_fields_) {
       num_values_++;
-      values_[num_values_ - 1].Reset();
+      head_->values[num_values_ - 1].Reset();
     }
     CHECK(num_values_ == num_fields_ && num_values_ > 0);
-    values_[num_values_ - 1].Update(at, length);
+    head_->values[num_values_ - 1].Update(at, length);
     return 0;
   }
 
@@ -450,7 +492,7 @@ class Parser : public BaseObject {
         parts[kInfoUrl].setString(url);
       }
     }
-    num_fields_ = num_values_ = 0;
+    ReleaseHead();
     url_.Reset();
 
     // The library keeps versions below 1000.
@@ -498,6 +540,7 @@ class Parser : public BaseObject {
     if (stopped()) return -1;
     // Trailers of a chunked body.
     if (num_fields_ > 0 && !Flush()) return -1;
+    ReleaseHead();
     JSContext* cx = this->cx();
     JS::RootedValue fn(cx);
     if (!GetCallback(kOnMessageComplete, &fn)) return got_exception_ ? -1 : 0;
@@ -515,8 +558,7 @@ class Parser : public BaseObject {
   static const http_parser_settings kSettings;
 
   http_parser parser_;
-  StringPiece fields_[kMaxHeaderFieldsCount];
-  StringPiece values_[kMaxHeaderFieldsCount];
+  std::unique_ptr<HeadPieces> head_;
   StringPiece url_;
   StringPiece status_message_;
   size_t num_fields_ = 0;

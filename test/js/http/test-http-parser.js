@@ -156,6 +156,39 @@ methods.forEach(function(name) {
   common.equal(r.messages[1].info.url, '/next');
 })();
 
+// Heads in progress on many parsers at once, each cut inside a header, keep their own
+// pieces; so do heads started after others were dropped mid-way by reinitialize and close.
+(function() {
+  function head(i) {
+    return 'GET /p' + i + ' HTTP/1.1\r\nName-' + i + ': value-' + i + '\r\nB: ' + i + '\r\n\r\n';
+  }
+  function run(count) {
+    var seen = [];
+    var parsers = [];
+    for (var i = 0; i < count; i++) {
+      var parser = new HTTPParser(REQUEST);
+      parser[HTTPParser.kOnHeadersComplete] = function(info) {
+        seen.push(info.url + ' ' + info.headers.join(','));
+      };
+      parsers.push(parser);
+      parser.execute(new Buffer(head(i).slice(0, 24 + String(i).length)));
+    }
+    for (i = count - 1; i >= 0; i--)
+      parsers[i].execute(new Buffer(head(i).slice(24 + String(i).length)));
+    return seen;
+  }
+  var expected = [];
+  for (var i = 39; i >= 0; i--) expected.push('/p' + i + ' Name-' + i + ',value-' + i + ',B,' + i);
+  common.deepEqual(run(40), expected);
+
+  var dropped = new HTTPParser(REQUEST);
+  dropped.execute(new Buffer('GET / HTTP/1.1\r\nLeft-Over: xx'));
+  dropped.reinitialize(REQUEST);
+  dropped.execute(new Buffer('GET / HTTP/1.1\r\nOther: yy'));
+  dropped.close();
+  common.deepEqual(run(3), expected.slice(37));
+})();
+
 // A batch of headers stays intact when a collection runs between making its array and the
 // URL's string: over many messages some collections fall there.
 (function() {
