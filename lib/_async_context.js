@@ -10,6 +10,7 @@ function Context(asyncId, triggerAsyncId, stores) {
   this.asyncId = asyncId;
   this.triggerAsyncId = triggerAsyncId;
   this.stores = stores;  // null, or AsyncLocalStorage key -> store, never changed once made
+  this.destroyed = false;
 }
 
 var root = new Context(1, 0, null);
@@ -18,6 +19,7 @@ var state = [root];
 var nextId = 1;
 var saved = [];  // contexts to go back to after the native callbacks that run now
 var hooks = [];  // enabled createHook callbacks
+var flags = null;  // shared with native code once enabled: [0] in use, [1] hooks with destroy
 
 exports.Context = Context;
 exports.enabled = false;
@@ -59,11 +61,26 @@ exports.leave = function(context, previous) {
   state[0] = previous;
 };
 
-exports.destroy = function(asyncId) {
+// A hook hears the end of the resources made while it was enabled, whose init it saw.
+function destroy(asyncId) {
   for (var i = 0; i < hooks.length; i++) {
-    if (hooks[i].destroy) hooks[i].destroy(asyncId);
+    var hook = hooks[i];
+    if (hook.destroy && asyncId > hook._since) hook.destroy(asyncId);
   }
+}
+exports.destroy = destroy;
+
+// The last callback of a script resource is over. Its end reaches the hooks with the native
+// ones, in one batch after the running callback.
+exports.ended = function(context) {
+  if (context.destroyed) return;
+  context.destroyed = true;
+  if (flags[1] !== 0) binding.queueDestroy(context.asyncId);
 };
+
+function destroyBatch(ids) {
+  for (var i = 0; i < ids.length; i++) destroy(ids[i]);
+}
 
 // Switches without hooks: AsyncLocalStorage's run and enterWith.
 exports.set = function(context) {
@@ -79,13 +96,18 @@ exports.reset = function() {
 };
 
 exports.addHook = function(hook) {
-  if (hooks.indexOf(hook) === -1) hooks.push(hook);
   enable();
+  if (hooks.indexOf(hook) !== -1) return;
+  hook._since = nextId;
+  hooks.push(hook);
+  if (hook.destroy) flags[1]++;
 };
 
 exports.removeHook = function(hook) {
   var at = hooks.indexOf(hook);
-  if (at !== -1) hooks.splice(at, 1);
+  if (at === -1) return;
+  hooks.splice(at, 1);
+  if (hook.destroy) flags[1]--;
 };
 
 // From now on every new native wrapper, timer, immediate, tick and promise job carries the
@@ -93,14 +115,18 @@ exports.removeHook = function(hook) {
 function enable() {
   if (exports.enabled) return;
   exports.enabled = true;
-  var flags = binding.setupHooks({}, function init() {
+  // The init hook gives native code the id it reports when the wrapper ends.
+  flags = binding.setupHooks({}, function init() {
     // The type is only asked for when a hook hears it: a wrapper is made for every write.
+    var context;
     if (hooks.length === 0) {
       var current = state[0];
-      this._asyncContext = new Context(++nextId, current.asyncId, current.stores);
+      context = new Context(++nextId, current.asyncId, current.stores);
     } else {
-      this._asyncContext = resource(this.constructor.name || 'NATIVE', this);
+      context = resource(this.constructor.name || 'NATIVE', this);
     }
+    this._asyncContext = context;
+    return context.asyncId;
   }, function pre() {
     // A parent made before the hooks were set up carries no context.
     saved.push(exports.enter(this._asyncContext || state[0]));
@@ -108,6 +134,7 @@ function enable() {
     exports.leave(this._asyncContext || state[0], saved.pop());
   });
   flags[0] = 1;
+  binding.setDestroyHook(destroyBatch);
   binding.trackPromiseContext(state);
 }
 exports.enable = enable;

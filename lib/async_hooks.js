@@ -26,6 +26,7 @@ function AsyncHook(callbacks) {
       throw new TypeError('hook.' + name + ' must be a function');
     hook[name] = fn;
   });
+  this._since = 0;  // the last async id made before it was enabled
 }
 
 AsyncHook.prototype.enable = function() {

@@ -89,6 +89,9 @@ function expireList(list) {
     if (domain) domain.enter();
     runInContext(first, first._onTimeout);
     if (domain) domain.exit();
+    // Unless its callback armed it again, a timeout has ended; an interval ends when cleared.
+    if (first._asyncContext !== undefined && !first._repeat && !first._idleNext)
+      asyncContext.ended(first._asyncContext);
   }
 
   debug('%d list empty', msecs);
@@ -307,6 +310,7 @@ Timeout.prototype.ref = function() {
 
 Timeout.prototype.close = function() {
   this._onTimeout = null;
+  if (this._asyncContext !== undefined) asyncContext.ended(this._asyncContext);
   if (this._handle) {
     this._handle[kOnTimeout] = null;
     this._handle.close();
@@ -356,6 +360,7 @@ function runImmediates(queue) {
       domain.enter();
 
     runInContext(immediate, immediate._onImmediate);
+    if (immediate._asyncContext !== undefined) asyncContext.ended(immediate._asyncContext);
 
     if (domain)
       domain.exit();
@@ -406,6 +411,7 @@ exports.clearImmediate = function(immediate) {
   if (!immediate || typeof immediate !== 'object') return;
 
   immediate._onImmediate = undefined;
+  if (immediate._asyncContext !== undefined) asyncContext.ended(immediate._asyncContext);
 
   L.remove(immediate);
 

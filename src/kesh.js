@@ -677,6 +677,7 @@
       else
         tock.callback.apply(null, tock.args);
       asyncContext.leave(tock.context, previous);
+      asyncContext.ended(tock.context);
     }
 
     function nextTick(callback) {

@@ -6,6 +6,7 @@
 
 #include "core/args.h"
 #include "core/binding.h"
+#include "core/destroy_queue.h"
 #include "core/errors.h"
 #include "core/microtask_queue.h"
 #include "core/util.h"
@@ -178,12 +179,24 @@ AsyncWrap::AsyncWrap(Environment* env, JS::HandleObject object, ProviderType pro
     CallHookOrDie(env, env->async_hooks_pre_function(), parent_obj, "kesh::AsyncWrap::AsyncWrap",
                   "parent pre hook threw");
   JS::RootedValue self(cx, JS::ObjectValue(*object));
-  CallHookOrDie(env, env->async_hooks_init_function(), self, "kesh::AsyncWrap::AsyncWrap",
-                "init hook threw");
+  JS::RootedValue init(cx, JS::ObjectOrNullValue(env->async_hooks_init_function()));
+  JS::RootedValue id(cx);
+  if (!JS::Call(cx, self, init, JS::HandleValueArray::empty(), &id))
+    FatalError("kesh::AsyncWrap::AsyncWrap", "init hook threw");
+  if (id.isNumber()) async_id_ = id.toNumber();
   has_async_hooks_ = true;
   if (parent)
     CallHookOrDie(env, env->async_hooks_post_function(), parent_obj, "kesh::AsyncWrap::AsyncWrap",
                   "parent post hook threw");
+}
+
+AsyncWrap::~AsyncWrap() { EmitDestroy(); }
+
+void AsyncWrap::EmitDestroy() {
+  // The collector may run after the environment is gone; a collected wrapper has no end to tell.
+  if (async_id_ == 0 || finalizing()) return;
+  if (env()->async_hook_flags()[1] != 0) env()->part<DestroyQueue>()->Push(async_id_);
+  async_id_ = 0;
 }
 
 bool AsyncWrap::MakeCallback(JS::HandleValue fn, const JS::HandleValueArray& args,
@@ -220,13 +233,31 @@ bool SetupHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
                             {ArgType::kFunction, "pre must be a function"},
                             {ArgType::kFunction, "post must be a function"}}))
     return false;
-  JS::RootedObject flags(cx, NewSharedUint32Array(cx, env->async_hook_flags(), 1));
+  JS::RootedObject flags(cx, NewSharedUint32Array(cx, env->async_hook_flags(), 2));
   if (!flags) return false;
   env->set_async_hooks_init_function(&args[1].toObject());
   env->set_async_hooks_pre_function(&args[2].toObject());
   env->set_async_hooks_post_function(&args[3].toObject());
   env->set_using_asyncwrap(true);
   args.rval().setObject(*flags);
+  return true;
+}
+
+// setDestroyHook(callback): callback(ids) with the ids of ended resources, once per loop pass
+bool SetDestroyHook(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kFunction, "callback must be a function"}})) return false;
+  Environment::GetCurrent(cx)->part<DestroyQueue>()->set_callback(&args[0].toObject());
+  args.rval().setUndefined();
+  return true;
+}
+
+// queueDestroy(asyncId): asyncId goes to the destroy hooks with the next batch
+bool QueueDestroy(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  if (!CheckArgs(cx, args, {{ArgType::kNumber, "asyncId must be a number"}})) return false;
+  Environment::GetCurrent(cx)->part<DestroyQueue>()->Push(args[0].toNumber());
+  args.rval().setUndefined();
   return true;
 }
 
@@ -247,6 +278,8 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
 #undef V
   };
   if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4) ||
+      !SetMethod(cx, target, "setDestroyHook", SetDestroyHook, 1) ||
+      !SetMethod(cx, target, "queueDestroy", QueueDestroy, 1) ||
       !SetMethod(cx, target, "trackPromiseContext", TrackPromiseContext, 1))
     return false;
   JS::RootedObject providers(cx, JS_NewPlainObject(cx));

@@ -40,8 +40,14 @@ class AsyncWrap : public BaseObject {
 
   AsyncWrap(Environment* env, JS::HandleObject object, ProviderType provider,
             AsyncWrap* parent = nullptr);
+  // Ends the resource for the destroy hooks, unless EmitDestroy did already.
+  ~AsyncWrap() override;
 
   ProviderType provider_type() const { return provider_; }
+
+  // Tells the destroy hooks, once, that no callback of this resource will run again. For
+  // wrappers that outlive their end, such as a closed stream kept until collection.
+  void EmitDestroy();
 
   // MakeCallback with this wrapper's object as receiver.
   bool MakeCallback(JS::HandleValue fn, const JS::HandleValueArray& args,
@@ -53,6 +59,7 @@ class AsyncWrap : public BaseObject {
  private:
   bool has_async_hooks_ = false;
   ProviderType provider_;
+  double async_id_ = 0;  // given by the init hook; 0 when none or once destroyed
 };
 
 }  // namespace kesh

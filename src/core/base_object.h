@@ -31,6 +31,8 @@ class BaseObject {
   void MakeWeak();
   void ClearWeak();
   bool IsWeak() const { return !strong_.initialized(); }
+  // True while the collector deletes this object: no script and no environment may be used.
+  bool finalizing() const { return finalizing_; }
 
   // The native object behind `obj`, or null when obj is not one of T.
   template <typename T>

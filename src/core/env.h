@@ -119,7 +119,8 @@ class Environment {
   void set_buffer_pool_offset(size_t v) { buffer_pool_offset_ = v; }
 
   TickInfo* tick_info() { return &tick_info_; }
-  uint32_t* async_hook_flags() { return &async_hook_flags_; }
+  // Shared with script: [0] hooks are set up, [1] enabled hooks that want destroy.
+  uint32_t* async_hook_flags() { return async_hook_flags_; }
   uint32_t* domain_flag() { return &domain_flag_; }
 
   bool using_domains() const { return using_domains_; }
@@ -165,7 +166,7 @@ class Environment {
   JS::PersistentRooted<JSObject*> global_;
   TickInfo tick_info_;
   size_t buffer_pool_offset_ = 0;
-  uint32_t async_hook_flags_ = 0;
+  uint32_t async_hook_flags_[2] = {0, 0};
   uint32_t domain_flag_ = 0;
   bool using_domains_ = false;
   bool using_asyncwrap_ = false;

@@ -313,6 +313,7 @@ class ZCtx : public AsyncWrap, public Lane {
       accounted_ = 0;
     }
     stream_.Close();
+    EmitDestroy();
   }
 
   ZStream stream_;
