@@ -252,47 +252,332 @@ var headerTooLarge = 'HTTP/1.1 431 Request Header Fields Too Large' + CRLF +
 var kMaxPendingRequests = 64;
 
 
+// What the server keeps of one connection. Its handlers are shared functions that find it
+// through the socket, so that an idle connection costs one object rather than a closure
+// per handler.
+function Connection(server, socket, parser) {
+  this.server = server;
+  this.socket = socket;
+  this.parser = parser;
+  // Requests whose responses are not finished, and responses waiting for the socket: made
+  // when first needed, the second only for pipelined requests.
+  this.incoming = null;
+  this.outgoing = null;
+  // The error of malformed input, reported once the requests before it are answered.
+  this.parseError = null;
+  this.lastResponse = null;
+  // The request cut by the error had its answer begun: nothing else can follow it.
+  this.cutAnswerBegun = false;
+  this.listeners = sharedListeners;
+}
+
+function pendingRequests(conn) {
+  return conn.incoming === null ? 0 : conn.incoming.length;
+}
+
+function waitingResponses(conn) {
+  return conn.outgoing === null ? 0 : conn.outgoing.length;
+}
+
+function abortIncoming(conn) {
+  var incoming = conn.incoming;
+  while (incoming !== null && incoming.length) {
+    var req = incoming.shift();
+    req.emit('aborted');
+    req.emit('close');
+  }
+}
+
+function onClose(conn) {
+  debug('server socket close');
+  if (conn.parser) {
+    freeParser(conn.parser, null, conn.socket);
+    conn.parser = null;
+  }
+  abortIncoming(conn);
+}
+
+function onTimeout(conn, socket) {
+  var req = socket.parser && socket.parser.incoming;
+  var reqTimeout = req && !req.complete && req.emit('timeout', socket);
+  var res = socket._httpMessage;
+  var resTimeout = res && res.emit('timeout', socket);
+  var serverTimeout = conn.server.emit('timeout', socket);
+
+  // Nobody else took care of it.
+  if (!reqTimeout && !resTimeout && !serverTimeout)
+    socket.destroy();
+}
+
+function onError(conn, socket, e) {
+  // A parse error passed on to destroy comes back here: it was reported already.
+  if (e !== conn.parseError)
+    conn.server.emit('clientError', e, socket);
+}
+
+function onParseError(conn, err) {
+  debug('parse error');
+  var socket = conn.socket;
+  conn.parseError = err;
+  // What follows the error is read and dropped.
+  conn.listeners.stopReading(socket);
+
+  // A request cut by the error is not answered: the error answers it.
+  var req = conn.parser.incoming;
+  var incoming = conn.incoming;
+  if (req && !req.complete && incoming !== null && incoming[incoming.length - 1] === req) {
+    incoming.pop();
+    var lastResponse = conn.lastResponse;
+    var outgoing = conn.outgoing;
+    if (outgoing !== null && outgoing.length && outgoing[outgoing.length - 1] === lastResponse) {
+      outgoing.pop();
+    } else if (socket._httpMessage === lastResponse) {
+      conn.cutAnswerBegun = !!lastResponse._header;
+      lastResponse.detachSocket(socket);
+    }
+    req.emit('aborted');
+    req.emit('close');
+  }
+  if (pendingRequests(conn) === 0) afterParsedAnswered(conn);
+}
+
+// Everything handed to the socket is written before the error is reported.
+function afterParsedAnswered(conn) {
+  var socket = conn.socket;
+  if (!socket.writable) return reportParseError(conn);
+  socket.write('', function() { reportParseError(conn); });
+}
+
+function reportParseError(conn) {
+  var socket = conn.socket;
+  var parseError = conn.parseError;
+  if (clientErrorListened(conn.server)) {
+    conn.server.emit('clientError', parseError, socket);
+  } else if (socket.writable) {
+    if (!conn.cutAnswerBegun)
+      socket.write(parseError.code === 'HPE_HEADER_OVERFLOW' ? headerTooLarge : badRequest);
+    socket.destroySoon();
+  }
+  // Otherwise the socket is closing already, after the last response.
+}
+
+function onData(conn, socket, d) {
+  var parser = conn.parser;
+  if (!parser) return;
+  debug('SERVER socketOnData %d', d.length);
+  var ret = parser.execute(d);
+  if (ret instanceof Error) {
+    onParseError(conn, ret);
+  } else if (parser.incoming && parser.incoming.upgrade) {
+    // Upgrade or CONNECT: the socket leaves HTTP.
+    var bytesParsed = ret;
+    var req = parser.incoming;
+    var server = conn.server;
+    debug('SERVER upgrade or connect', req.method);
+
+    conn.listeners.leave(socket);
+    parser.finish();
+    freeParser(parser, req, null);
+    conn.parser = null;
+
+    var eventName = req.method === 'CONNECT' ? 'connect' : 'upgrade';
+    if (EventEmitter.listenerCount(server, eventName) > 0) {
+      debug('SERVER have listener for %s', eventName);
+      var bodyHead = d.slice(bytesParsed, d.length);
+
+      // Neither flowing nor paused: the new owner decides.
+      socket._readableState.flowing = null;
+      server.emit(eventName, req, socket, bodyHead);
+    } else {
+      socket.destroy();
+    }
+    return;
+  }
+
+  if (socket._paused && socket.parser) {
+    // Paused while this chunk was parsed; the parser stops only now that it is done.
+    debug('pause parser');
+    socket.parser.pause();
+  }
+}
+
+function onEnd(conn, socket) {
+  var ret = conn.parser ? conn.parser.finish() : undefined;
+
+  if (ret instanceof Error) {
+    onParseError(conn, ret);
+    return;
+  }
+
+  if (!conn.server.httpAllowHalfOpen) {
+    abortIncoming(conn);
+    if (socket.writable) socket.end();
+  } else if (waitingResponses(conn)) {
+    conn.outgoing[conn.outgoing.length - 1]._last = true;
+  } else if (socket._httpMessage) {
+    socket._httpMessage._last = true;
+  } else {
+    if (socket.writable) socket.end();
+  }
+}
+
+function onDrain(conn, socket) {
+  // Responses caught up: read requests again.
+  if (socket._paused) {
+    socket._paused = false;
+    if (socket.parser) socket.parser.resume();
+    socket.resume();
+  }
+}
+
+function onIncoming(conn, req, shouldKeepAlive) {
+  var socket = conn.socket;
+  if (conn.incoming === null) conn.incoming = [];
+  var incoming = conn.incoming;
+  incoming.push(req);
+
+  // While responses back up, or too many requests wait for theirs, stop reading so that
+  // a flood of pipelined requests does not pile up unanswered.
+  if (!socket._paused) {
+    var needPause = socket._writableState.needDrain ||
+                    incoming.length > kMaxPendingRequests;
+    if (needPause) {
+      socket._paused = true;
+      // The parser pauses after execute: the current chunk may hold more.
+      socket.pause();
+    }
+  }
+
+  var res = conn.lastResponse = new ServerResponse(req);
+
+  res.shouldKeepAlive = shouldKeepAlive;
+  res._connectionState = conn;
+  res._request = req;
+
+  if (socket._httpMessage) {
+    // An earlier response still owns the socket.
+    if (conn.outgoing === null) conn.outgoing = [];
+    conn.outgoing.push(res);
+  } else {
+    res.assignSocket(socket);
+  }
+
+  addFinishListener(res, resOnFinish);
+
+  var server = conn.server;
+  if (req.headers.expect !== undefined &&
+      (req.httpVersionMajor === 1 && req.httpVersionMinor === 1) &&
+      continueExpression.test(req.headers.expect)) {
+    res._expect_continue = true;
+    if (EventEmitter.listenerCount(server, 'checkContinue') > 0) {
+      server.emit('checkContinue', req, res);
+    } else {
+      res.writeContinue();
+      emitRequest(server, req, res);
+    }
+  } else {
+    emitRequest(server, req, res);
+  }
+  return false;
+}
+
+// The response's 'prefinish' listener: the next request in line may go on.
+function resOnFinish() {
+  var res = this;
+  var conn = res._connectionState;
+  var req = res._request;
+  var socket = conn.socket;
+  var incoming = conn.incoming;
+  // Aborted requests have left the queue already.
+  assert(incoming.length === 0 || incoming[0] === req);
+
+  incoming.shift();
+  if (incoming.length <= kMaxPendingRequests >> 1 && !socket._writableState.needDrain)
+    onDrain(conn, socket);
+
+  // A body nobody reads is read and thrown away, so that the next request can come.
+  if (!req._consuming && !req._readableState.resumeScheduled)
+    req._dump();
+
+  res.detachSocket(socket);
+
+  if (res._last) {
+    socket.destroySoon();
+  } else {
+    // The next response in line gets the socket.
+    var m = conn.outgoing === null ? undefined : conn.outgoing.shift();
+    if (m) {
+      m.assignSocket(socket);
+    }
+  }
+
+  if (conn.parseError && incoming.length === 0) afterParsedAnswered(conn);
+}
+
+
+// The socket listeners of a connection, in the order they are added. The shared set finds
+// the connection through the socket; a socket that another HTTP connection had before
+// (handed over after an upgrade) gets listeners of its own, as the earlier connection's
+// remaining ones must still find theirs.
+function Listeners(timeout, error, close, end, data, drain) {
+  this.timeout = timeout;
+  this.error = error;
+  this.close = close;
+  this.end = end;
+  this.data = data;
+  this.drain = drain;
+}
+
+Listeners.prototype.add = function(socket) {
+  socket.on('timeout', this.timeout);
+  socket.addListener('error', this.error);
+  socket.addListener('close', this.close);
+  socket.on('end', this.end);
+  socket.on('data', this.data);
+  socket.on('drain', this.drain);
+};
+
+Listeners.prototype.stopReading = function(socket) {
+  socket.removeListener('data', this.data);
+  socket.removeListener('end', this.end);
+};
+
+Listeners.prototype.leave = function(socket) {
+  socket.removeListener('data', this.data);
+  socket.removeListener('end', this.end);
+  socket.removeListener('close', this.close);
+};
+
+var sharedListeners = new Listeners(
+    function() { onTimeout(this._httpConnection, this); },
+    function(e) { onError(this._httpConnection, this, e); },
+    function() { onClose(this._httpConnection); },
+    function() { onEnd(this._httpConnection, this); },
+    function(d) { onData(this._httpConnection, this, d); },
+    function() { onDrain(this._httpConnection, this); });
+
+function sharedParserOnIncoming(req, shouldKeepAlive) {
+  return onIncoming(this.socket._httpConnection, req, shouldKeepAlive);
+}
+
+function listenersOf(conn) {
+  return new Listeners(
+      function() { onTimeout(conn, this); },
+      function(e) { onError(conn, this, e); },
+      function() { onClose(conn); },
+      function() { onEnd(conn, this); },
+      function(d) { onData(conn, this, d); },
+      function() { onDrain(conn, this); });
+}
+
+
 function connectionListener(socket) {
-  var self = this;
-  // Requests whose responses are not finished, and responses waiting for the socket.
-  var outgoing = [];
-  var incoming = [];
-
-  function abortIncoming() {
-    while (incoming.length) {
-      var req = incoming.shift();
-      req.emit('aborted');
-      req.emit('close');
-    }
-  }
-
-  function serverSocketCloseListener() {
-    debug('server socket close');
-    if (parser) {
-      freeParser(parser, null, this);
-      parser = null;
-    }
-
-    abortIncoming();
-  }
-
   debug('SERVER new http connection');
 
   httpSocketSetup(socket);
 
-  if (self.timeout)
-    socket.setTimeout(self.timeout);
-  socket.on('timeout', function() {
-    var req = socket.parser && socket.parser.incoming;
-    var reqTimeout = req && !req.complete && req.emit('timeout', socket);
-    var res = socket._httpMessage;
-    var resTimeout = res && res.emit('timeout', socket);
-    var serverTimeout = self.emit('timeout', socket);
-
-    // Nobody else took care of it.
-    if (!reqTimeout && !resTimeout && !serverTimeout)
-      socket.destroy();
-  });
+  if (this.timeout)
+    socket.setTimeout(this.timeout);
 
   var parser = parsers.alloc();
   parser.reinitialize(HTTPParser.REQUEST);
@@ -307,205 +592,18 @@ function connectionListener(socket) {
     parser.maxHeaderPairs = 2000;
   }
 
-  socket.addListener('error', socketOnError);
-  socket.addListener('close', serverSocketCloseListener);
-  parser.onIncoming = parserOnIncoming;
-  socket.on('end', socketOnEnd);
-  socket.on('data', socketOnData);
-  socket.on('drain', socketOnDrain);
+  var conn = new Connection(this, socket, parser);
+  if (socket._httpConnection === undefined) {
+    socket._httpConnection = conn;
+    parser.onIncoming = sharedParserOnIncoming;
+  } else {
+    conn.listeners = listenersOf(conn);
+    parser.onIncoming = function(req, shouldKeepAlive) {
+      return onIncoming(conn, req, shouldKeepAlive);
+    };
+  }
+  conn.listeners.add(socket);
   socket._paused = false;
-
-  // The error of malformed input, reported once the requests before it are answered.
-  var parseError = null;
-  var lastResponse = null;
-  // The request cut by the error had its answer begun: nothing else can follow it.
-  var cutAnswerBegun = false;
-
-  function socketOnError(e) {
-    // A parse error passed on to destroy comes back here: it was reported already.
-    if (e !== parseError)
-      self.emit('clientError', e, this);
-  }
-
-  function socketOnParseError(err) {
-    debug('parse error');
-    parseError = err;
-    // What follows the error is read and dropped.
-    socket.removeListener('data', socketOnData);
-    socket.removeListener('end', socketOnEnd);
-
-    // A request cut by the error is not answered: the error answers it.
-    var req = parser.incoming;
-    if (req && !req.complete && incoming[incoming.length - 1] === req) {
-      incoming.pop();
-      if (outgoing[outgoing.length - 1] === lastResponse) {
-        outgoing.pop();
-      } else if (socket._httpMessage === lastResponse) {
-        cutAnswerBegun = !!lastResponse._header;
-        lastResponse.detachSocket(socket);
-      }
-      req.emit('aborted');
-      req.emit('close');
-    }
-    if (incoming.length === 0) afterParsedAnswered();
-  }
-
-  // Everything handed to the socket is written before the error is reported.
-  function afterParsedAnswered() {
-    if (!socket.writable) return reportParseError();
-    socket.write('', reportParseError);
-  }
-
-  function reportParseError() {
-    if (clientErrorListened(self)) {
-      self.emit('clientError', parseError, socket);
-    } else if (socket.writable) {
-      if (!cutAnswerBegun)
-        socket.write(parseError.code === 'HPE_HEADER_OVERFLOW' ? headerTooLarge : badRequest);
-      socket.destroySoon();
-    }
-    // Otherwise the socket is closing already, after the last response.
-  }
-
-  function socketOnData(d) {
-    if (!parser) return;
-    debug('SERVER socketOnData %d', d.length);
-    var ret = parser.execute(d);
-    if (ret instanceof Error) {
-      socketOnParseError(ret);
-    } else if (parser.incoming && parser.incoming.upgrade) {
-      // Upgrade or CONNECT: the socket leaves HTTP.
-      var bytesParsed = ret;
-      var req = parser.incoming;
-      debug('SERVER upgrade or connect', req.method);
-
-      socket.removeListener('data', socketOnData);
-      socket.removeListener('end', socketOnEnd);
-      socket.removeListener('close', serverSocketCloseListener);
-      parser.finish();
-      freeParser(parser, req, null);
-      parser = null;
-
-      var eventName = req.method === 'CONNECT' ? 'connect' : 'upgrade';
-      if (EventEmitter.listenerCount(self, eventName) > 0) {
-        debug('SERVER have listener for %s', eventName);
-        var bodyHead = d.slice(bytesParsed, d.length);
-
-        // Neither flowing nor paused: the new owner decides.
-        socket._readableState.flowing = null;
-        self.emit(eventName, req, socket, bodyHead);
-      } else {
-        socket.destroy();
-      }
-      return;
-    }
-
-    if (socket._paused && socket.parser) {
-      // Paused while this chunk was parsed; the parser stops only now that it is done.
-      debug('pause parser');
-      socket.parser.pause();
-    }
-  }
-
-  function socketOnEnd() {
-    var socket = this;
-    var ret = parser ? parser.finish() : undefined;
-
-    if (ret instanceof Error) {
-      socketOnParseError(ret);
-      return;
-    }
-
-    if (!self.httpAllowHalfOpen) {
-      abortIncoming();
-      if (socket.writable) socket.end();
-    } else if (outgoing.length) {
-      outgoing[outgoing.length - 1]._last = true;
-    } else if (socket._httpMessage) {
-      socket._httpMessage._last = true;
-    } else {
-      if (socket.writable) socket.end();
-    }
-  }
-
-  function socketOnDrain() {
-    // Responses caught up: read requests again.
-    if (socket._paused) {
-      socket._paused = false;
-      if (socket.parser) socket.parser.resume();
-      socket.resume();
-    }
-  }
-
-  function parserOnIncoming(req, shouldKeepAlive) {
-    incoming.push(req);
-
-    // While responses back up, or too many requests wait for theirs, stop reading so that
-    // a flood of pipelined requests does not pile up unanswered.
-    if (!socket._paused) {
-      var needPause = socket._writableState.needDrain ||
-                      incoming.length > kMaxPendingRequests;
-      if (needPause) {
-        socket._paused = true;
-        // The parser pauses after execute: the current chunk may hold more.
-        socket.pause();
-      }
-    }
-
-    var res = lastResponse = new ServerResponse(req);
-
-    res.shouldKeepAlive = shouldKeepAlive;
-
-    if (socket._httpMessage) {
-      // An earlier response still owns the socket.
-      outgoing.push(res);
-    } else {
-      res.assignSocket(socket);
-    }
-
-    addFinishListener(res, resOnFinish);
-    function resOnFinish() {
-      // Aborted requests have left the queue already.
-      assert(incoming.length === 0 || incoming[0] === req);
-
-      incoming.shift();
-      if (incoming.length <= kMaxPendingRequests >> 1 && !socket._writableState.needDrain)
-        socketOnDrain();
-
-      // A body nobody reads is read and thrown away, so that the next request can come.
-      if (!req._consuming && !req._readableState.resumeScheduled)
-        req._dump();
-
-      res.detachSocket(socket);
-
-      if (res._last) {
-        socket.destroySoon();
-      } else {
-        // The next response in line gets the socket.
-        var m = outgoing.shift();
-        if (m) {
-          m.assignSocket(socket);
-        }
-      }
-
-      if (parseError && incoming.length === 0) afterParsedAnswered();
-    }
-
-    if (req.headers.expect !== undefined &&
-        (req.httpVersionMajor === 1 && req.httpVersionMinor === 1) &&
-        continueExpression.test(req.headers.expect)) {
-      res._expect_continue = true;
-      if (EventEmitter.listenerCount(self, 'checkContinue') > 0) {
-        self.emit('checkContinue', req, res);
-      } else {
-        res.writeContinue();
-        emitRequest(self, req, res);
-      }
-    } else {
-      emitRequest(self, req, res);
-    }
-    return false;
-  }
 }
 
 // The response was just made: its 'prefinish' listener is stored from a site that only sees

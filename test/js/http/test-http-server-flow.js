@@ -99,6 +99,34 @@ step(function() {
   });
 });
 
+// A socket one server upgraded and handed to another: the second parses what follows, and
+// each server keeps its own listeners. An error reaches both, and again when the default
+// client-error handling destroys the socket with it.
+step(function() {
+  var errors = [];
+  var second = http.createServer(common.mustCall(function(req, res) {
+    res.end('second ' + req.url);
+    req.socket.emit('error', new Error('late'));
+  }));
+  second.on('clientError', function(err) { errors.push('second ' + err.message); });
+  var first = http.createServer(function() { common.fail('request event'); });
+  first.on('clientError', function(err) { errors.push('first ' + err.message); });
+  first.on('upgrade', common.mustCall(function(req, socket, head) {
+    socket.unshift(head);
+    second.emit('connection', socket);
+  }));
+  wire.listen(first, function(port) {
+    wire.exchange(port, [
+      'GET /a HTTP/1.1\r\nUpgrade: other\r\nConnection: Upgrade\r\n\r\n' +
+      'GET /b HTTP/1.1\r\nConnection: close\r\n\r\n'
+    ], function(text) {
+      common.ok(/^HTTP\/1\.1 200 OK\r\n[^]*\r\n\r\n9\r\nsecond \/b\r\n0\r\n\r\n$/.test(text), text);
+      common.deepEqual(errors.sort(), ['first late', 'first late', 'second late', 'second late']);
+      first.close(next);
+    });
+  });
+});
+
 // CONNECT: the tunnel bytes in the same packet arrive as the head.
 step(function() {
   var server = http.createServer(function() { common.fail('request event'); });
