@@ -394,6 +394,10 @@ function onData(conn, socket, d) {
     return;
   }
 
+  // A finished exchange does not stay with the connection while it waits for the next one.
+  var last = parser.incoming;
+  if (last !== null && last.complete && pendingRequests(conn) === 0) parser.incoming = null;
+
   if (socket._paused && socket.parser) {
     // Paused while this chunk was parsed; the parser stops only now that it is done.
     debug('pause parser');
@@ -500,6 +504,8 @@ function resOnFinish() {
     req._dump();
 
   res.detachSocket(socket);
+  if (conn.lastResponse === res) conn.lastResponse = null;
+  if (req.complete && conn.parser && conn.parser.incoming === req) conn.parser.incoming = null;
 
   if (res._last) {
     socket.destroySoon();
