@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "buffer/base64.h"
 #include "buffer/buffer.h"
 #include "core/errors.h"
 #include "core/runtime.h"
@@ -39,38 +40,16 @@ constexpr size_t kInlineLength = 128;
 // --- tables ---------------------------------------------------------------------------
 
 constexpr char kHexDigits[] = "0123456789abcdef";
-constexpr char kBase64Alphabet[] =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr uint8_t kInvalid = 0xFF;
-constexpr uint32_t kBadGroup = 1u << 24;
 
 struct Tables {
   uint16_t hex_pairs[256];      // byte -> its two hex digits, in memory order
-  uint16_t base64_pairs[4096];  // 12 bits -> two base64 characters, in memory order
-  uint8_t base64_values[256];   // character -> 6-bit value or kInvalid
-  // Character -> its value in place k of a group of four (bits 18 - 6k up), kBadGroup when
-  // it is not a base64 character.
-  uint32_t base64_placed[4][256];
   uint8_t hex_values[256];      // character -> 4-bit value or kInvalid
 
   Tables() {
     for (int i = 0; i < 256; i++) {
       char pair[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
       memcpy(&hex_pairs[i], pair, 2);
-    }
-    for (int i = 0; i < 4096; i++) {
-      char pair[2] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 63]};
-      memcpy(&base64_pairs[i], pair, 2);
-    }
-    memset(base64_values, kInvalid, sizeof base64_values);
-    for (int i = 0; i < 64; i++) base64_values[static_cast<uint8_t>(kBase64Alphabet[i])] = i;
-    base64_values['-'] = 62;  // the URL-safe alphabet
-    base64_values['_'] = 63;
-    for (int k = 0; k < 4; k++) {
-      for (int c = 0; c < 256; c++) {
-        base64_placed[k][c] =
-            base64_values[c] == kInvalid ? kBadGroup : uint32_t(base64_values[c]) << (18 - 6 * k);
-      }
     }
     memset(hex_values, kInvalid, sizeof hex_values);
     for (int i = 0; i < 10; i++) hex_values['0' + i] = i;
@@ -129,34 +108,6 @@ size_t Latin1Utf8Length(const Latin1Char* p, size_t n) {
 }
 
 // --- encoders (bytes -> characters) ---------------------------------------------------
-
-size_t Base64EncodedLength(size_t n) { return (n + 2) / 3 * 4; }
-
-void Base64Encode(const uint8_t* src, size_t n, char* dst) {
-  const uint16_t* pairs = tables().base64_pairs;
-  size_t i = 0;
-  // Six bytes (four 12-bit halves) per step, read as one big-endian word.
-  for (; i + 8 <= n; i += 6, dst += 8) {
-    uint64_t w;
-    memcpy(&w, src + i, 8);
-    w = __builtin_bswap64(w);
-    uint64_t out = uint64_t(pairs[w >> 52]) | uint64_t(pairs[w >> 40 & 0xFFF]) << 16 |
-                   uint64_t(pairs[w >> 28 & 0xFFF]) << 32 | uint64_t(pairs[w >> 16 & 0xFFF]) << 48;
-    memcpy(dst, &out, 8);
-  }
-  for (; i + 3 <= n; i += 3, dst += 4) {
-    uint32_t v = uint32_t(src[i]) << 16 | uint32_t(src[i + 1]) << 8 | src[i + 2];
-    memcpy(dst, &pairs[v >> 12], 2);
-    memcpy(dst + 2, &pairs[v & 0xFFF], 2);
-  }
-  if (i < n) {
-    uint32_t v = uint32_t(src[i]) << 16 | (i + 1 < n ? uint32_t(src[i + 1]) << 8 : 0);
-    dst[0] = kBase64Alphabet[v >> 18];
-    dst[1] = kBase64Alphabet[v >> 12 & 63];
-    dst[2] = i + 1 < n ? kBase64Alphabet[v >> 6 & 63] : '=';
-    dst[3] = '=';
-  }
-}
 
 void HexEncode(const uint8_t* src, size_t n, char* dst) {
   const uint16_t* pairs = tables().hex_pairs;
@@ -225,59 +176,6 @@ size_t Utf8Decode(const uint8_t* src, size_t n, char16_t* dst, bool* wide) {
 }
 
 // --- decoders (characters -> bytes) ---------------------------------------------------
-
-// Base64 characters to bytes; characters outside both alphabets are skipped.
-template <typename CharT>
-size_t Base64Decode(char* dst, size_t dstlen, const CharT* src, size_t srclen) {
-  const uint8_t* values = tables().base64_values;
-  size_t i = 0, o = 0;
-  for (;;) {
-    // Two groups of four valid characters at a time, made as one word of which only the six
-    // bytes that count are stored. Two-byte strings take the careful path below.
-    if constexpr (sizeof(CharT) == 1) {
-      const uint32_t(*placed)[256] = tables().base64_placed;
-      while (i + 8 <= srclen && o + 6 <= dstlen) {
-        uint32_t a = placed[0][src[i]] | placed[1][src[i + 1]] | placed[2][src[i + 2]] |
-                     placed[3][src[i + 3]];
-        uint32_t b = placed[0][src[i + 4]] | placed[1][src[i + 5]] | placed[2][src[i + 6]] |
-                     placed[3][src[i + 7]];
-        if ((a | b) & kBadGroup) break;
-        uint64_t v = __builtin_bswap64(uint64_t(a) << 40 | uint64_t(b) << 16);
-        memcpy(dst + o, &v, 6);
-        i += 8;
-        o += 6;
-      }
-    }
-    // Whole groups of four valid characters.
-    while (i + 4 <= srclen && o + 3 <= dstlen) {
-      uint32_t a = Lookup(values, src[i]), b = Lookup(values, src[i + 1]);
-      uint32_t c = Lookup(values, src[i + 2]), d = Lookup(values, src[i + 3]);
-      if ((a | b | c | d) & 0x80) break;
-      uint32_t v = a << 18 | b << 12 | c << 6 | d;
-      dst[o] = static_cast<char>(v >> 16);
-      dst[o + 1] = static_cast<char>(v >> 8);
-      dst[o + 2] = static_cast<char>(v);
-      i += 4;
-      o += 3;
-    }
-    // One group the slow way, skipping other characters.
-    uint32_t v = 0;
-    int have = 0;
-    while (have < 4 && i < srclen) {
-      uint8_t x = Lookup(values, src[i++]);
-      if (x == kInvalid) continue;
-      v = v << 6 | x;
-      have++;
-    }
-    if (have < 4) {
-      if (have < 2) return o;
-      v <<= 6 * (4 - have);  // 2 values: 1 byte, 3 values: 2 bytes
-    }
-    int bytes = have == 4 ? 3 : have - 1;
-    for (int k = 0; k < bytes && o < dstlen; k++) dst[o++] = static_cast<char>(v >> (16 - 8 * k));
-    if (have < 4 || o >= dstlen) return o;
-  }
-}
 
 // Pairs of hex digits to bytes, up to the first pair with another character.
 template <typename CharT>
@@ -469,19 +367,6 @@ size_t TrailingPadding(const CharT* chars, size_t n) {
   return 0;
 }
 
-size_t Base64DecodedSize(size_t c) {
-  if (c <= 1) return 0;
-  size_t size = c / 4 * 3;
-  switch (c % 4) {
-    case 1:
-    case 2:
-      return size + 1;
-    case 3:
-      return size + 2;
-  }
-  return size;
-}
-
 JSLinearString* Flatten(JSContext* cx, JS::HandleValue value) {
   return value.isString() ? JS_EnsureLinearString(cx, value.toString()) : nullptr;
 }
@@ -543,7 +428,7 @@ size_t StringBytes::Size(JSContext* cx, JS::HandleValue value, encoding enc) {
       JS::AutoCheckCannotGC nogc;
       FlatChars chars(str, nogc);
       size_t c = length - chars.Visit([](auto p, size_t n) { return TrailingPadding(p, n); });
-      return Base64DecodedSize(c);
+      return base64::DecodedSize(c);
     }
     default:
       return length;
@@ -560,7 +445,7 @@ size_t StringBytes::StorageSize(JSContext* cx, JS::HandleValue value, encoding e
     case UCS2:
       return 2 * length;
     case BASE64:
-      return Base64DecodedSize(length);
+      return base64::DecodedSize(length);
     case HEX:
       CHECK(length % 2 == 0);
       return length / 2;
@@ -628,7 +513,7 @@ size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleVal
         written = 2 * read;
         break;
       case BASE64:
-        written = chars.Visit([&](auto p, size_t n) { return Base64Decode(buf, buflen, p, n); });
+        written = chars.Visit([&](auto p, size_t n) { return base64::Decode(buf, buflen, p, n); });
         read = written;
         break;
       case HEX:
@@ -665,8 +550,8 @@ bool StringBytes::Encode(JSContext* cx, const char* buf, size_t buflen, encoding
     case UCS2:
       return EncodeUcs2(cx, buf, buflen, out);
     case BASE64:
-      return MakeOneByte(cx, Base64EncodedLength(buflen), out,
-                         [&](char* dst) { Base64Encode(bytes, buflen, dst); });
+      return MakeOneByte(cx, base64::EncodedLength(buflen), out,
+                         [&](char* dst) { base64::Encode(bytes, buflen, dst); });
     case HEX:
       return MakeOneByte(cx, 2 * buflen, out, [&](char* dst) { HexEncode(bytes, buflen, dst); });
     case ASCII:
