@@ -25,6 +25,7 @@
 #include "core/binding.h"
 #include "buffer/buffer.h"
 #include "core/errors.h"
+#include "fs/fs_cached_read.h"
 #include "fs/fs_lanes.h"
 #include "fs/fs_req_wrap.h"
 #include "fs/stat_watcher.h"
@@ -261,14 +262,16 @@ class FSCall {
     return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) { fn(loop, req, fd, a..., nullptr); });
   }
 
-  // A read or write of one buffer: asynchronously through the descriptor's lane (a negative
-  // number is no descriptor: the plain call reports it).
+  // A read or write of one buffer: asynchronously through the descriptor's lane, tried
+  // first with `attempt` if one is given (a negative number is no descriptor: the plain call
+  // reports it).
   template <typename Fn>
-  bool RunIO(Fn fn, uv_file fd, uv_buf_t buf, int64_t position) {
+  bool RunIO(Fn fn, uv_file fd, uv_buf_t buf, int64_t position,
+             FSLanes::Attempt attempt = nullptr) {
     if (!async() || fd < 0) return Run(fn, fd, &buf, 1u, position);
     return RunInLane(fd, [=](uv_loop_t* loop, uv_fs_t* req) {
       fn(loop, req, fd, &buf, 1u, position, nullptr);
-    });
+    }, std::move(attempt));
   }
 
  private:
@@ -279,11 +282,11 @@ class FSCall {
   }
 
   // `work` (loop, req) runs the libuv call synchronously on the lane's thread.
-  bool RunInLane(uv_file fd, FSLanes::Work work) {
+  bool RunInLane(uv_file fd, FSLanes::Work work, FSLanes::Attempt attempt = nullptr) {
     Environment* env = Environment::GetCurrent(cx_);
     FSReqWrap* wrap = NewWrap(env);
     wrap->Dispatched();
-    env->part<FSLanes>()->Submit(fd, wrap->req(), std::move(work), After);
+    env->part<FSLanes>()->Submit(fd, wrap->req(), std::move(work), After, std::move(attempt));
     args_.rval().setObject(*req_object_);
     return true;
   }
@@ -394,7 +397,7 @@ bool Read(JSContext* cx, unsigned argc, JS::Value* vp) {
     data = call.owned_data();
   }
   uv_buf_t buf = uv_buf_init(data, static_cast<unsigned>(length));
-  return call.RunIO(uv_fs_read, fd, buf, position);
+  return call.RunIO(uv_fs_read, fd, buf, position, CachedRead(fd, buf, position));
 }
 
 // writeBuffer(fd, buffer, offset, length, position[, req]) -> bytes written

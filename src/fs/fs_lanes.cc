@@ -24,7 +24,11 @@ struct FSLanes::Lane {
 
   FSLanes* const owner;
   const uv_file fd;
-  size_t outstanding = 0;  // submitted and not yet delivered; loop thread only
+  // Loop thread only: submitted and not yet delivered; of those, handed to the pool, and
+  // waiting for the loop's next turn.
+  size_t outstanding = 0;
+  size_t pooled = 0;
+  size_t deferred = 0;
   // Shared with the thread serving the lane.
   std::mutex mutex;
   std::deque<Job> queue;           // under mutex
@@ -56,12 +60,27 @@ bool FSLanes::Busy(uv_file fd) const {
   return it != lanes_.end() && it->second->outstanding > 0;
 }
 
-void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
+void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done, Attempt attempt) {
   Lane*& slot = lanes_[fd];
   if (!slot) slot = new Lane(this, fd);
   Lane* lane = slot;
   lane->outstanding++;
   if (outstanding_++ == 0) uv_ref(AsHandle(&complete_async_));
+  Job job{lane, req, std::move(work), done, std::move(attempt)};
+  // Whatever comes after a deferred request on the descriptor waits behind it.
+  if (lane->deferred > 0 || (job.attempt && lane->pooled == 0)) {
+    lane->deferred++;
+    deferred_.push_back(std::move(job));
+    uv_idle_start(&poll_idle_, OnPoll);
+    return;
+  }
+  Hand(std::move(job));
+}
+
+void FSLanes::Hand(Job job) {
+  Lane* lane = job.lane;
+  lane->pooled++;
+  pooled_++;
   if (linger_ns_ > 0) {
     submitted_since_poll_ = true;
     uv_idle_start(&poll_idle_, OnPoll);
@@ -69,12 +88,30 @@ void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done) {
   bool start;
   {
     std::lock_guard<std::mutex> lock(lane->mutex);
-    lane->queue.push_back(Job{lane, req, std::move(work), done});
+    lane->queue.push_back(std::move(job));
     start = !lane->running;
     lane->running = true;
   }
   lane->queued.fetch_add(1, std::memory_order_release);
   if (start) Start(lane);
+}
+
+// The requests deferred before this turn, in order. One that finishes here completes at once:
+// nothing before it on its descriptor is left to deliver.
+void FSLanes::TryDeferred() {
+  trying_.swap(deferred_);
+  for (Job& job : trying_) {
+    Lane* lane = job.lane;
+    lane->deferred--;
+    if (lane->pooled == 0 && job.attempt && job.attempt(loop_, job.req, &job.work)) {
+      lane->outstanding--;
+      if (--outstanding_ == 0) uv_unref(AsHandle(&complete_async_));
+      job.done(job.req);
+    } else {
+      Hand(std::move(job));
+    }
+  }
+  trying_.clear();
 }
 
 void FSLanes::Start(Lane* lane) {
@@ -125,16 +162,19 @@ void FSLanes::Complete(Job job) {
   uv_async_send(&complete_async_);
 }
 
-// While polling, completions are delivered without waiting for their wake-up.
+// Runs the deferred requests and, while polling, delivers completions without waiting for
+// their wake-up.
 void FSLanes::OnPoll(uv_idle_t* handle) {
   FSLanes* self = static_cast<Environment*>(handle->data)->part<FSLanes>();
   if (self->any_completed_.load(std::memory_order_acquire)) self->Deliver();
+  if (!self->deferred_.empty()) self->TryDeferred();
   uint64_t now = uv_hrtime();
   if (self->submitted_since_poll_) {
     self->submitted_since_poll_ = false;
     self->poll_since_ = now;
   }
-  if (self->outstanding_ == 0 || now - self->poll_since_ > self->linger_ns_) uv_idle_stop(handle);
+  bool polling = self->pooled_ > 0 && now - self->poll_since_ <= self->linger_ns_;
+  if (self->deferred_.empty() && !polling) uv_idle_stop(handle);
 }
 
 void FSLanes::OnComplete(uv_async_t* handle) {
@@ -149,6 +189,8 @@ void FSLanes::Deliver() {
   }
   for (Job& job : delivering_) {
     job.lane->outstanding--;
+    job.lane->pooled--;
+    pooled_--;
     if (--outstanding_ == 0) uv_unref(AsHandle(&complete_async_));
     job.done(job.req);
   }
