@@ -7,6 +7,8 @@ var NativeModule = require('native_module');
 var util = require('util');
 var runInThisContext = require('vm').runInThisContext;
 var runInNewContext = require('vm').runInNewContext;
+// Each wrapped file runs once: no script object, no cache of compiled text in memory.
+var runOnce = process.binding('contextify').runOnce;
 var assert = require('assert').ok;
 var path = require('path');
 var packageMap = require('_package_map');
@@ -123,17 +125,13 @@ function resolveImport(request, parent) {
 
 // The real path of requestPath when it is anything but a directory, or false.
 function tryFile(requestPath) {
-  if (fsBinding.internalModuleStat(requestPath) !== 0) return false;
-  return realpath(requestPath);
-}
-
-function realpath(requestPath) {
   var cache = Module._realpathCache;
-  if (hasOwnProperty(cache, requestPath)) return cache[requestPath];
-  var real = fsBinding.internalModuleRealpath(requestPath);
-  if (real === undefined)
-    return NativeModule.require('fs').realpathSync(requestPath, cache);
-  return cache[requestPath] = real;
+  if (hasOwnProperty(cache, requestPath))
+    return fsBinding.internalModuleStat(requestPath) === 0 && cache[requestPath];
+  var found = fsBinding.internalModuleFindFile(requestPath);
+  if (typeof found === 'string') return cache[requestPath] = found;
+  // 0: a file whose real path the binding could not make; the fs module says why.
+  return found === 0 && NativeModule.require('fs').realpathSync(requestPath, cache);
 }
 
 // The first of p + each extension that is a file.
@@ -189,8 +187,22 @@ Module._findPath = function(request, paths) {
   return false;
 };
 
+// Absolute directory -> its search list: every module of a folder asks for the same.
+var keshModulePathsCache = Object.create(null);
+
 // The kesh_modules folders of `from` (a module's directory) and of every directory above it.
+// Each caller gets an array of its own, since modules may change their `paths`.
 Module._keshModulePaths = function(from) {
+  // A relative folder means another list after a change of directory.
+  var cacheable = typeof from === 'string' && from.charAt(0) === '/';
+  var known = cacheable && keshModulePathsCache[from];
+  if (known) return known.slice();
+  var paths = keshModulePaths(from);
+  if (cacheable) keshModulePathsCache[from] = paths.slice();
+  return paths;
+};
+
+function keshModulePaths(from) {
   from = path.resolve(from);
 
   var paths = [];
@@ -204,7 +216,7 @@ Module._keshModulePaths = function(from) {
   }
 
   return paths;
-};
+}
 
 
 Module._resolveLookupPaths = function(request, parent) {
@@ -392,7 +404,7 @@ Module.prototype._compile = function(content, filename) {
 
   var wrapper = Module.wrap(content);
 
-  var compiledWrapper = runInThisContext(wrapper, { filename: filename, _keepCompiled: true });
+  var compiledWrapper = runOnce(wrapper, { filename: filename });
   if (global.v8debug) {
     if (!resolvedArgv) {
       if (process.argv[1]) {

@@ -400,6 +400,47 @@ posix._makeLong = function(path) {
 
 defineSplitOperations(posix, posixSplitPath);
 
+// The module loader asks these of every file it loads: scans give the regular expression's
+// answers at a fraction of its cost. Anything but a string keeps the expression's coercion.
+var splitDirname = posix.dirname, splitBasename = posix.basename, splitExtname = posix.extname;
+
+// The end of a posix path's last segment: trailing slashes are no part of it, a leading one is
+// the root.
+function segmentEnd(path, rootEnd) {
+  var end = path.length;
+  while (end > rootEnd && path.charCodeAt(end - 1) === 47 /* / */) end--;
+  return end;
+}
+
+posix.dirname = function(path) {
+  if (typeof path !== 'string') return splitDirname(path);
+  var rootEnd = path.charCodeAt(0) === 47 ? 1 : 0;
+  var start = path.lastIndexOf('/', segmentEnd(path, rootEnd) - 1) + 1;
+  // The directory keeps every slash but the one before the last segment.
+  if (start <= rootEnd) return rootEnd ? '/' : '.';
+  return path.slice(0, start - 1);
+};
+
+posix.basename = function(path, ext) {
+  if (typeof path !== 'string') return splitBasename(path, ext);
+  var end = segmentEnd(path, path.charCodeAt(0) === 47 ? 1 : 0);
+  var f = path.slice(path.lastIndexOf('/', end - 1) + 1, end);
+  if (ext && f.substr(-1 * ext.length) === ext)
+    f = f.substr(0, f.length - ext.length);
+  return f;
+};
+
+posix.extname = function(path) {
+  if (typeof path !== 'string') return splitExtname(path);
+  var end = segmentEnd(path, path.charCodeAt(0) === 47 ? 1 : 0);
+  var start = path.lastIndexOf('/', end - 1) + 1;
+  var dot = path.lastIndexOf('.', end - 1);
+  // A dot that starts the name opens no extension, and '..' has none.
+  if (dot <= start || (end - start === 2 && dot === start + 1 && path.charCodeAt(start) === 46))
+    return '';
+  return path.slice(dot, end);
+};
+
 posix.format = function(pathObject) {
   checkFormatArgument(pathObject);
   var dir = pathObject.dir ? pathObject.dir + posix.sep : '';

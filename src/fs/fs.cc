@@ -19,6 +19,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "core/args.h"
@@ -654,18 +655,55 @@ bool InternalModuleStat(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// internalModuleRealpath(path): the path with every symbolic link resolved, or undefined when
-// that fails.
-bool InternalModuleRealpath(JSContext* cx, unsigned argc, JS::Value* vp) {
+// Directory -> its real path. Directories are taken to stay where they are for the life of
+// the process, as the loader's caches of requests and file names already take them to.
+const std::string* RealDirectory(const std::string& dir) {
+  static auto* known = new std::unordered_map<std::string, std::string>();  // lives until exit
+  auto it = known->find(dir);
+  if (it != known->end()) return &it->second;
+  uv_fs_t req;
+  int rc = uv_fs_realpath(nullptr, &req, dir.c_str(), nullptr);
+  std::string real = rc == 0 ? static_cast<const char*>(req.ptr) : "";
+  uv_fs_req_cleanup(&req);
+  if (rc != 0) return nullptr;
+  return &known->emplace(dir, std::move(real)).first->second;
+}
+
+// internalModuleFindFile(path): the real path of an absolute path that names anything but a
+// directory; 1 for a directory, a negative error when it cannot be reached, 0 when its real
+// path cannot be made. Answers as internalModuleStat then internalModuleRealpath would, with
+// one lstat for a file that is no link, in a directory met before.
+bool InternalModuleFindFile(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   Utf8Value path(cx, args.get(0));
   if (!path.ok()) return false;
+  std::string file(path.get(), path.length());
   uv_fs_t req;
-  int rc = uv_fs_realpath(nullptr, &req, *path, nullptr);
-  std::string real = rc == 0 ? static_cast<const char*>(req.ptr) : "";
+  int rc = uv_fs_lstat(nullptr, &req, file.c_str(), nullptr);
+  bool link = rc == 0 && S_ISLNK(req.statbuf.st_mode);
+  bool dir = rc == 0 && S_ISDIR(req.statbuf.st_mode);
   uv_fs_req_cleanup(&req);
-  if (rc != 0) {
-    args.rval().setUndefined();
+  if (link) {
+    rc = uv_fs_stat(nullptr, &req, file.c_str(), nullptr);
+    dir = rc == 0 && S_ISDIR(req.statbuf.st_mode);
+    uv_fs_req_cleanup(&req);
+  }
+  if (rc != 0 || dir) {
+    args.rval().setInt32(rc != 0 ? rc : 1);
+    return true;
+  }
+  std::string real;
+  size_t slash = file.rfind('/');
+  if (!link && file[0] == '/' && slash != std::string::npos) {
+    const std::string* real_dir = RealDirectory(slash == 0 ? "/" : file.substr(0, slash));
+    if (real_dir) real = (*real_dir == "/" ? "" : *real_dir) + file.substr(slash);
+  } else {
+    rc = uv_fs_realpath(nullptr, &req, file.c_str(), nullptr);
+    if (rc == 0) real = static_cast<const char*>(req.ptr);
+    uv_fs_req_cleanup(&req);
+  }
+  if (real.empty()) {
+    args.rval().setInt32(0);
     return true;
   }
   JSString* s = NewStringFromUtf8(cx, real);
@@ -704,7 +742,7 @@ const JSFunctionSpec kFunctions[] = {
     JS_FN("futimes", FUTimes, 4, JSPROP_ENUMERATE),
     JS_FN("internalModuleReadFile", InternalModuleReadFile, 1, JSPROP_ENUMERATE),
     JS_FN("internalModuleStat", InternalModuleStat, 1, JSPROP_ENUMERATE),
-    JS_FN("internalModuleRealpath", InternalModuleRealpath, 1, JSPROP_ENUMERATE),
+    JS_FN("internalModuleFindFile", InternalModuleFindFile, 1, JSPROP_ENUMERATE),
     JS_FS_END};
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {

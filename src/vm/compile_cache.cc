@@ -77,11 +77,6 @@ const std::string& Folder() {
   return folder;
 }
 
-bool Wanted(const std::string& filename, const std::string& source) {
-  return source.size() >= kMinSourceBytes && source.size() <= UINT32_MAX && !filename.empty() &&
-         filename[0] == '/' && !Folder().empty();
-}
-
 std::string EntryPath(const std::string& filename, const std::string& source) {
   uint64_t key = Hash(source, Hash(filename, Hash(Engine::BuildId())));
   char name[32];
@@ -122,9 +117,14 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 
 }  // namespace
 
+bool KeepsCompiled(const std::string& filename, const std::string& source) {
+  return source.size() >= kMinSourceBytes && source.size() <= UINT32_MAX && !filename.empty() &&
+         filename[0] == '/' && !Folder().empty();
+}
+
 RefPtr<JS::Stencil> LoadCompiled(JSContext* cx, const JS::ReadOnlyCompileOptions& options,
                                  const std::string& filename, const std::string& source) {
-  if (!Wanted(filename, source)) return nullptr;
+  if (!KeepsCompiled(filename, source)) return nullptr;
   int fd = open(EntryPath(filename, source).c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   std::vector<uint8_t> entry;
@@ -150,7 +150,7 @@ RefPtr<JS::Stencil> LoadCompiled(JSContext* cx, const JS::ReadOnlyCompileOptions
 
 void StoreCompiled(JSContext* cx, const std::string& filename, const std::string& source,
                    JS::Stencil* stencil) {
-  if (!Wanted(filename, source)) return;
+  if (!KeepsCompiled(filename, source)) return;
   JS::TranscodeBuffer encoded;
   if (JS::EncodeStencil(cx, stencil, encoded) != JS::TranscodeResult::Ok) {
     JS_ClearPendingException(cx);

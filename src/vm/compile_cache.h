@@ -14,6 +14,10 @@
 
 namespace kesh {
 
+// Whether the compiled form of this file is worth keeping: large enough, named by an absolute
+// path, with the cache on.
+bool KeepsCompiled(const std::string& filename, const std::string& source);
+
 // The compiled form of `source` from the cache; null (nothing pending) when it has none.
 RefPtr<JS::Stencil> LoadCompiled(JSContext* cx, const JS::ReadOnlyCompileOptions& options,
                                  const std::string& filename, const std::string& source);

@@ -78,7 +78,6 @@ struct ScriptOptions {
   std::string filename = kDefaultFilename;
   bool display_errors = true;
   uint64_t timeout = 0;  // milliseconds; 0 for none
-  bool keep_compiled = false;  // the module loader's files: compiled code kept between runs
 };
 
 // Undefined or a string mean the defaults (a string names the file when compiling); anything
@@ -102,8 +101,6 @@ bool ReadOptions(JSContext* cx, JS::HandleValue value, bool compiling, ScriptOpt
       if (!name.ok()) return false;
       out->filename.assign(name.get(), name.length());
     }
-    if (!JS_GetProperty(cx, options, "_keepCompiled", &v)) return false;
-    out->keep_compiled = JS::ToBoolean(v);
   } else {
     if (!JS_GetProperty(cx, options, "timeout", &v)) return false;
     if (!v.isUndefined()) {
@@ -127,14 +124,11 @@ void DecoratePendingError(JSContext* cx) {
   JS::SetPendingExceptionStack(cx, es);
 }
 
-// Instantiates and runs a compiled script in the current realm, with `scope` (empty, or the
-// sandbox proxy) on its scope chain. A run stopped by the time limit returns false with
-// nothing pending and sets `timed_out`.
-bool Execute(JSContext* cx, JS::Stencil* stencil, JS::HandleObjectVector scope,
-             const ScriptOptions& options, JS::MutableHandleValue rval, bool* timed_out) {
-  JS::InstantiateOptions instantiate;
-  JS::RootedScript script(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
-  if (!script) return false;
+// Runs a script of the current realm, with `scope` (empty, or the sandbox proxy) on its scope
+// chain. A run stopped by the time limit returns false with nothing pending and sets
+// `timed_out`.
+bool RunScript(JSContext* cx, JS::HandleScript script, JS::HandleObjectVector scope,
+               const ScriptOptions& options, JS::MutableHandleValue rval, bool* timed_out) {
   // import() in a file's code resolves against that file.
   const char* filename = JS_GetScriptFilename(script);
   if (filename && filename[0] == '/') {
@@ -152,6 +146,14 @@ bool Execute(JSContext* cx, JS::Stencil* stencil, JS::HandleObjectVector scope,
   }
   if (!ok && options.display_errors && JS_IsExceptionPending(cx)) DecoratePendingError(cx);
   return ok;
+}
+
+// Instantiates a compiled script in the current realm and runs it (RunScript).
+bool Execute(JSContext* cx, JS::Stencil* stencil, JS::HandleObjectVector scope,
+             const ScriptOptions& options, JS::MutableHandleValue rval, bool* timed_out) {
+  JS::InstantiateOptions instantiate;
+  JS::RootedScript script(cx, JS::InstantiateGlobalStencil(cx, instantiate, stencil));
+  return script && RunScript(cx, script, scope, options, rval, timed_out);
 }
 
 // Globals a run created by assignment (`x = 1`) become properties of the sandbox, unless it
@@ -199,8 +201,7 @@ class ContextifyScript : public BaseObject {
     if (!ReadOptions(cx, args.get(1), true, &options)) return false;
     std::string source(code.get(), code.length());
     RegisterScriptSource(options.filename, source);
-    RefPtr<JS::Stencil> stencil =
-        CompileScript(cx, ScriptScope::kGlobal, options.filename, source, options.keep_compiled);
+    RefPtr<JS::Stencil> stencil = CompileScript(cx, ScriptScope::kGlobal, options.filename, source);
     if (!stencil) {
       if (options.display_errors) DecoratePendingError(cx);
       return false;
@@ -280,6 +281,27 @@ class ContextifyScript : public BaseObject {
 };
 
 const JSClass ContextifyScript::kClass = MakeWrapperClass("ContextifyScript");
+
+// runOnce(code[, options]) -> the completion value of code compiled for this context and run
+// once: how the module loader runs each wrapped file. No script object is made and nothing is
+// cached in memory; a large file's compiled form is kept on disk between runs.
+bool RunOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  Utf8Value code(cx, args.get(0));
+  if (!code.ok()) return false;
+  ScriptOptions options;
+  if (!ReadOptions(cx, args.get(1), true, &options)) return false;
+  std::string source(code.get(), code.length());
+  RegisterScriptSource(options.filename, source);
+  JS::RootedScript script(cx, CompileToRunOnce(cx, options.filename, source));
+  if (!script) {
+    if (options.display_errors) DecoratePendingError(cx);
+    return false;
+  }
+  JS::RootedObjectVector no_scope(cx);
+  bool timed_out = false;
+  return RunScript(cx, script, no_scope, options, args.rval(), &timed_out);
+}
 
 bool MakeContext(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
@@ -367,6 +389,7 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
   return DefineWrapperClass(cx, target, &ContextifyScript::kClass, ContextifyScript::New, 2,
                             kScriptMethods, &proto) &&
          DefineStateFunction(cx, proto, "runInContext", ContextifyScript::RunInContext, 2, state) &&
+         JS_DefineFunction(cx, target, "runOnce", RunOnce, 2, JSPROP_ENUMERATE) &&
          DefineStateFunction(cx, target, "makeContext", MakeContext, 1, state) &&
          DefineStateFunction(cx, target, "isContext", IsContext, 1, state) &&
          DefineStateFunction(cx, target, "runInDebugContext", RunInDebugContext, 1, state);

@@ -69,7 +69,7 @@ ScriptCache& Cache() {
 }  // namespace
 
 RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::string& filename,
-                                  const std::string& source, bool on_disk) {
+                                  const std::string& source) {
   size_t hash = std::hash<std::string_view>()(source);
   if (JS::Stencil* cached = Cache().Find(scope, hash, filename, source)) return cached;
   JS::CompileOptions opts(cx);
@@ -77,13 +77,27 @@ RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::s
   opts.setNonSyntacticScope(scope == ScriptScope::kSandbox);
   JS::SourceText<mozilla::Utf8Unit> text;
   if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return nullptr;
-  RefPtr<JS::Stencil> stencil = on_disk ? LoadCompiled(cx, opts, filename, source) : nullptr;
-  if (!stencil) {
-    stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
-    if (stencil && on_disk) StoreCompiled(cx, filename, source, stencil);
-  }
+  RefPtr<JS::Stencil> stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
   if (stencil) Cache().Add(scope, hash, filename, source, stencil);
   return stencil;
+}
+
+JSScript* CompileToRunOnce(JSContext* cx, const std::string& filename, const std::string& source) {
+  JS::CompileOptions opts(cx);
+  opts.setFileAndLine(filename.c_str(), 1);
+  JS::SourceText<mozilla::Utf8Unit> text;
+  if (!text.init(cx, source.data(), source.size(), JS::SourceOwnership::Borrowed)) return nullptr;
+  // Most files are small: compiled straight to a script, whose compiled form is freed at once
+  // instead of lingering in a cache.
+  if (!KeepsCompiled(filename, source)) return JS::Compile(cx, opts, text);
+  RefPtr<JS::Stencil> stencil = LoadCompiled(cx, opts, filename, source);
+  if (!stencil) {
+    stencil = JS::CompileGlobalScriptToStencil(cx, opts, text);
+    if (!stencil) return nullptr;
+    StoreCompiled(cx, filename, source, stencil);
+  }
+  JS::InstantiateOptions instantiate(opts);
+  return JS::InstantiateGlobalStencil(cx, instantiate, stencil);
 }
 
 void ClearScriptCache() { Cache().Clear(); }

@@ -14,10 +14,14 @@ namespace kesh {
 // the sandbox first and so are compiled differently.
 enum class ScriptScope { kGlobal, kSandbox };
 
-// The compiled form of `source`; null with the exception (a syntax error) pending. With
-// `on_disk`, the compiled code of a large file is also kept between runs (vm/compile_cache.h).
+// The compiled form of `source`; null with the exception (a syntax error) pending.
 RefPtr<JS::Stencil> CompileScript(JSContext* cx, ScriptScope scope, const std::string& filename,
-                                  const std::string& source, bool on_disk = false);
+                                  const std::string& source);
+
+// `source` compiled for one run in this context, as the module loader runs each file: not
+// cached in memory, but for a large file kept on disk between runs (vm/compile_cache.h). Null
+// with the exception pending.
+JSScript* CompileToRunOnce(JSContext* cx, const std::string& filename, const std::string& source);
 
 // Drops every cached script. Must happen before the engine shuts down.
 void ClearScriptCache();

@@ -86,6 +86,20 @@ common.equal(appRequire('path'), path);
   common.equal(e.code, 'MODULE_NOT_FOUND', c[0]);
 });
 
+// Files made while the process runs are found in folders it has looked in already: a plain
+// file, a link to a file, and a link in a folder reached through a link.
+[
+  ['./later', { 'app/later.js': 'module.exports = "later";' }, 'app/later.js'],
+  ['./laterlink', { 'app/laterlink.js': { link: '../real/later-target.js' },
+                    'real/later-target.js': '' }, 'real/later-target.js'],
+  ['./linkdir/second', { 'real/second.js': '' }, 'real/second.js']
+].forEach(function(c) {
+  common.throws(function() { appRequire.resolve(c[0]); }, "Cannot find module '" + c[0] + "'");
+  tree.build('resolve', c[1]);
+  common.equal(appRequire.resolve(c[0]), at(c[2]), c[0] + ' once it exists');
+});
+common.equal(appRequire('./later'), 'later');
+
 var bad = common.throws(function() { appRequire('./pkgbad'); },
                         /^Error parsing .*\/app\/pkgbad\/package\.json: /);
 common.equal(bad.path, at('app/pkgbad/package.json'));
@@ -99,6 +113,16 @@ common.deepEqual(require.cache[at('app/sub/deep/req.js')].paths.slice(0, 4), [
 common.deepEqual(Module._keshModulePaths('/a/kesh_modules/b'),
                  ['/a/kesh_modules/b/kesh_modules', '/a/kesh_modules', '/kesh_modules']);
 common.deepEqual(Module._keshModulePaths('/'), ['/kesh_modules']);
+// Every caller gets a list of its own; a relative folder is taken from the working directory.
+Module._keshModulePaths(at('app')).push('/changed');
+common.deepEqual(Module._keshModulePaths(at('app')), [at('app/kesh_modules'), at('kesh_modules')]
+                 .concat(Module._keshModulePaths(path.dirname(root))));
+var cwd = process.cwd();
+process.chdir(at('app'));
+common.equal(Module._keshModulePaths('sub')[0], at('app/sub/kesh_modules'));
+process.chdir(at('real'));
+common.equal(Module._keshModulePaths('sub')[0], at('real/sub/kesh_modules'));
+process.chdir(cwd);
 
 // Lookup paths: built-ins search nothing; relative requests search the parent's folder;
 // evaluated code (no file name) starts at the working directory.

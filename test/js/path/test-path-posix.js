@@ -89,6 +89,20 @@ parsed.forEach(function(c) {
 });
 common.equal(posix.format(posix.parse('/home/u/file.txt')), '/home/u/file.txt');
 
+// dirname, basename and extname agree with parse on every path of up to seven characters made
+// of '/', '.', 'a' and 'b' (the odd ones: '//a', 'a//b', '..', '.a.', '/..x/').
+var paths = [''];
+for (var at = 0; at < paths.length; at++) {
+  if (paths[at].length < 7) ['/', '.', 'a', 'b'].forEach(function(c) { paths.push(paths[at] + c); });
+}
+paths.forEach(function(p) {
+  var parts = posix.parse(p);
+  common.equal(posix.dirname(p), parts.dir || '.', 'dirname ' + p);
+  common.equal(posix.basename(p), parts.base, 'basename ' + p);
+  common.equal(posix.extname(p), parts.ext, 'extname ' + p);
+  common.equal(posix.basename(p, parts.ext), parts.ext ? parts.name : parts.base, 'basename ' + p + ' without its extension');
+});
+
 // Argument checks.
 var errors = [
   [function() { posix.resolve('a', 1); }, 'Arguments to path.resolve must be strings'],
