@@ -63,8 +63,9 @@ dist: all x86
 	cmake --build $(BUILD) --target runtime_archive
 	cmake --build $(X86_BUILD) --target runtime_archive
 
+# BENCH="startup modules" runs only those (bench/bench-NAME.sh).
 bench: all
-	bench/run $(BUILD)
+	bench/run $(BUILD) $(BENCH)
 
 # Both targets side by side.
 bench-x86: all x86

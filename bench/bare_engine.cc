@@ -1,6 +1,10 @@
 // The bare engine: starts the engine, evaluates one script file in a fresh global that has only
 // print(text) and now() (milliseconds), and shuts down. Benchmarks compare the runtime with it.
+//   bare_engine [--self-hosted-cache FILE] [SCRIPT]
+// With a cache file the engine's self-hosted code is decoded from FILE, as a minimal embedding
+// does at start; the first run, finding no FILE, parses it and writes FILE.
 #include <jsapi.h>
+#include <js/BuildId.h>
 #include <js/CompilationAndEvaluation.h>
 #include <js/Conversions.h>
 #include <js/Initialization.h>
@@ -11,8 +15,31 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
+
+std::string cache_path;
+std::vector<uint8_t> cache;  // the engine reads it until JS_ShutDown
+
+bool BuildId(JS::BuildIdCharVector* id) {
+  static const char kId[] = "kesh-bench-bare-engine";
+  return id->append(kId, sizeof kId - 1);
+}
+
+bool WriteCache(JSContext*, JS::SelfHostedCache data) {
+  std::ofstream out(cache_path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(data.data()), data.size());
+  return bool(out);
+}
+
+bool InitSelfHosted(JSContext* cx) {
+  if (cache_path.empty()) return JS::InitSelfHostedCode(cx);
+  std::ifstream in(cache_path, std::ios::binary);
+  if (in) cache.assign(std::istreambuf_iterator<char>(in), {});
+  if (cache.empty()) return JS::InitSelfHostedCode(cx, nullptr, WriteCache);
+  return JS::InitSelfHostedCode(cx, JS::SelfHostedCache(cache.data(), cache.size()));
+}
 
 const JSClass kGlobalClass = {"global", JSCLASS_GLOBAL_FLAGS, &JS::DefaultGlobalClassOps};
 
@@ -57,7 +84,12 @@ int Run(JSContext* cx, const std::string& file, const std::string& source) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string file = argc > 1 ? argv[1] : "";
+  int arg = 1;
+  if (argc > 2 && std::string(argv[1]) == "--self-hosted-cache") {
+    cache_path = argv[2];
+    arg = 3;
+  }
+  std::string file = argc > arg ? argv[arg] : "";
   std::string source;
   if (!file.empty()) {
     std::ifstream in(file, std::ios::binary);
@@ -67,9 +99,10 @@ int main(int argc, char** argv) {
     }
     source.assign(std::istreambuf_iterator<char>(in), {});
   }
+  JS::SetProcessBuildIdOp(BuildId);
   if (!JS_Init()) return 1;
   JSContext* cx = JS_NewContext(0xffffffffu);
-  if (!cx || !JS::InitSelfHostedCode(cx)) return 1;
+  if (!cx || !InitSelfHosted(cx)) return 1;
   int rc = Run(cx, file.empty() ? "empty.js" : file, source);
   JS_DestroyContext(cx);
   JS_ShutDown();

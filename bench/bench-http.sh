@@ -59,3 +59,5 @@ printf '  hello world  nginx: %7d\n' "${best[nginx:hello]}"
 printf '  1 KB JSON    kesh:  %7d  (%sx Go)\n' "${best[kesh:json]}" \
   "$(ratio "${best[kesh:json]}" "${best[go:json]}")"
 printf '  1 KB JSON    Go:    %7d\n' "${best[go:json]}"
+ratio_line http-hello "$(ratio "${best[go:hello]}" "${best[kesh:hello]}")" Go net/http, keep-alive requests/s
+ratio_line http-hello "$(ratio "${best[nginx:hello]}" "${best[kesh:hello]}")" nginx, keep-alive requests/s

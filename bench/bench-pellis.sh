@@ -28,3 +28,4 @@ echo "kesh hello.js:                       $hello_source ms"
 echo "packaged hello:                      $hello_packaged ms  ($(ratio "$hello_packaged" "$hello_source")x kesh hello.js)"
 echo "kesh 1000 modules:                   $tree_source ms"
 echo "packaged 1000 modules:               $tree_packaged ms  ($(ratio "$tree_packaged" "$tree_source")x from source)"
+ratio_line packaged-hello "$(ratio "$hello_packaged" "$hello_source")" kesh hello.js, start to exit

@@ -14,6 +14,13 @@ mean_ms() {
 # ratio A B: A / B with two decimals.
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 
+# ratio_line ROW VALUE PEER...: a line of bench/run's summary table (the format is told there).
+ratio_line() {
+  local row=$1 value=$2
+  shift 2
+  echo "RATIO $row $value $*"
+}
+
 # lowest RUNS COMMAND...: the lowest of the figures COMMAND prints over RUNS runs (for figures a
 # script measures itself).
 lowest() {
