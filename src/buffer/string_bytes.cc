@@ -567,6 +567,21 @@ bool StringBytes::IsValidString(JSContext*, JS::HandleString str, encoding enc) 
   return enc != HEX || JS_GetStringLength(str) % 2 == 0;
 }
 
+bool StringBytes::GetOneByteParts(JSContext*, JS::HandleValue value, encoding enc,
+                                  const char** data, size_t* length) {
+  if (enc != BINARY && enc != ASCII && enc != BUFFER && enc != UTF8) return false;
+  if (!value.isString() || !JS_StringIsLinear(value.toString())) return false;
+  JSLinearString* str = JS_ASSERT_STRING_IS_LINEAR(value.toString());
+  if (!JS::LinearStringHasLatin1Chars(str)) return false;
+  JS::AutoCheckCannotGC nogc;
+  const Latin1Char* chars = JS::GetLatin1LinearStringChars(nogc, str);
+  size_t count = JS::GetLinearStringLength(str);
+  if (enc == UTF8 && AsciiPrefix(chars, count) != count) return false;
+  *data = reinterpret_cast<const char*>(chars);
+  *length = count;
+  return true;
+}
+
 bool StringBytes::GetExternalParts(JSContext*, JS::HandleValue value, const char** data,
                                    size_t* length) {
   if (value.isObject() && Buffer::HasInstance(&value.toObject())) {

@@ -39,6 +39,12 @@ class StringBytes {
   // False only for HEX text of odd length.
   static bool IsValidString(JSContext* cx, JS::HandleString str, encoding enc);
 
+  // For a flat one-byte string whose bytes in `enc` are its characters as they are (BINARY,
+  // ASCII, BUFFER, and UTF8 when all are below 0x80): its characters and their count, valid
+  // until the engine next allocates. False for anything else.
+  static bool GetOneByteParts(JSContext* cx, JS::HandleValue value, encoding enc,
+                              const char** data, size_t* length);
+
   // For a Buffer: its bytes and length. For a string held in external memory: its 16-bit
   // units and their count. False for anything else.
   static bool GetExternalParts(JSContext* cx, JS::HandleValue value, const char** data,

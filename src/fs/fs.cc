@@ -431,7 +431,7 @@ bool WriteBuffer(JSContext* cx, unsigned argc, JS::Value* vp) {
 }
 
 // writeString(fd, string, position, encoding, req): the string encoded into a copy owned by
-// the call.
+// the call, or, written at once, straight from a string whose characters are its bytes.
 bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
   if (!IsInt32(args.get(0))) return ThrowTypeError(cx, "First argument must be file descriptor");
@@ -444,6 +444,14 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   }
   int64_t position = Position(args.get(2));
   encoding enc = ParseEncoding(cx, args.get(3), UTF8);
+  FSCall call(cx, args, 4, "write");
+  const char* chars;
+  size_t count;
+  if (!call.async() && StringBytes::GetOneByteParts(cx, text, enc, &chars, &count)) {
+    // Nothing allocates before the write returns, so the characters stay where they are.
+    uv_buf_t buf = uv_buf_init(const_cast<char*>(chars), static_cast<unsigned>(count));
+    return call.RunIO(uv_fs_write, fd, buf, position);
+  }
   size_t capacity = StringBytes::StorageSize(cx, text, enc);
   std::unique_ptr<char[]> data(new (std::nothrow) char[capacity ? capacity : 1]);
   if (!data) return ThrowRangeError(cx, "Not enough memory to encode the string");
@@ -452,8 +460,6 @@ bool WriteString(JSContext* cx, unsigned argc, JS::Value* vp) {
   // The count written must fit the library's signed result.
   buf.len = std::min(StringBytes::Write(cx, data.get(), capacity, text, enc),
                      static_cast<size_t>(SSIZE_MAX));
-
-  FSCall call(cx, args, 4, "write");
   call.set_owned_data(std::move(data));
   return call.RunIO(uv_fs_write, fd, buf, position);
 }

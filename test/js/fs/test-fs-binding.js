@@ -129,6 +129,12 @@ common.equal(binding.writeBuffer(fd, buf, 8, 0, null), 0, 'an empty write at the
   ['hi', 'ucs2', '68006900'],
   ['\u00e9\u0141', 'binary', 'e941'],
   [42, 'utf8', '3432'],
+  // One-byte strings whose characters are the bytes, short and long.
+  ['abc', 'utf8', '616263'],
+  ['caf\u00e9', 'ascii', '636166e9'],
+  ['caf\u00e9', 'latin1', '636166e9'],
+  [new Array(301).join('ab') + '\u00ff', 'binary', new Array(301).join('6162') + 'ff'],
+  [new Array(301).join('ab') + '\u00ff', 'utf8', new Array(301).join('6162') + 'c3bf'],
 ].forEach(function(c) {
   var bytes = c[2].length / 2;
   common.equal(binding.writeString(fd, c[0], 0, c[1]), bytes, c[1]);
