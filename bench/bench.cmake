@@ -26,3 +26,7 @@ target_link_libraries(child_peer PRIVATE ${UV_LIB} Threads::Threads ${CMAKE_DL_L
 
 # The C side of the datagram benchmarks.
 add_executable(udp_peer ${CMAKE_SOURCE_DIR}/bench/udp_peer.c)
+
+# The base64 codecs on their own, each that the processor runs.
+add_executable(base64_codecs ${CMAKE_SOURCE_DIR}/bench/base64_codecs.cc)
+target_link_libraries(base64_codecs PRIVATE kesh_runtime)
