@@ -71,7 +71,7 @@ void FSLanes::Submit(uv_file fd, uv_fs_t* req, Work work, uv_fs_cb done, Attempt
   if (lane->deferred > 0 || (job.attempt && lane->pooled == 0)) {
     lane->deferred++;
     deferred_.push_back(std::move(job));
-    uv_idle_start(&poll_idle_, OnPoll);
+    StartPolling();
     return;
   }
   Hand(std::move(job));
@@ -83,7 +83,7 @@ void FSLanes::Hand(Job job) {
   pooled_++;
   if (linger_ns_ > 0) {
     submitted_since_poll_ = true;
-    uv_idle_start(&poll_idle_, OnPoll);
+    StartPolling();
   }
   bool start;
   {
@@ -158,8 +158,15 @@ void FSLanes::Complete(Job job) {
     std::lock_guard<std::mutex> lock(complete_mutex_);
     completed_.push_back(std::move(job));
   }
-  any_completed_.store(true, std::memory_order_release);
-  uv_async_send(&complete_async_);
+  // A polling loop sees the flag without being woken. Both sides store, then load the other's
+  // flag, in one order: when the loop stops polling it finds this completion.
+  any_completed_.store(true, std::memory_order_seq_cst);
+  if (!polling_.load(std::memory_order_seq_cst)) uv_async_send(&complete_async_);
+}
+
+void FSLanes::StartPolling() {
+  uv_idle_start(&poll_idle_, OnPoll);
+  polling_.store(true, std::memory_order_seq_cst);
 }
 
 // Runs the deferred requests and, while polling, delivers completions without waiting for
@@ -174,7 +181,10 @@ void FSLanes::OnPoll(uv_idle_t* handle) {
     self->poll_since_ = now;
   }
   bool polling = self->pooled_ > 0 && now - self->poll_since_ <= self->linger_ns_;
-  if (self->deferred_.empty() && !polling) uv_idle_stop(handle);
+  if (!self->deferred_.empty() || polling) return;
+  uv_idle_stop(handle);
+  self->polling_.store(false, std::memory_order_seq_cst);
+  if (self->any_completed_.load(std::memory_order_seq_cst)) self->StartPolling();
 }
 
 void FSLanes::OnComplete(uv_async_t* handle) {

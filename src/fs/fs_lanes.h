@@ -63,6 +63,7 @@ class FSLanes : public EnvironmentPart {
   void Hand(Job job);
   void Start(Lane* lane);
   void TryDeferred();
+  void StartPolling();
   static void RunLane(uv_work_t* work);
   static void RunEnded(uv_work_t* work, int status);
   static bool AwaitJob(Lane* lane);
@@ -80,6 +81,7 @@ class FSLanes : public EnvironmentPart {
   std::mutex complete_mutex_;
   std::vector<Job> completed_;  // under complete_mutex_
   std::atomic<bool> any_completed_{false};
+  std::atomic<bool> polling_{false};  // the poll idle runs: completions need no wake-up
   std::vector<Job> delivering_;
   std::vector<Job> deferred_;  // waiting for the loop's next turn
   std::vector<Job> trying_;
