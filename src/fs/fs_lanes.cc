@@ -99,8 +99,9 @@ void FSLanes::Hand(Job job) {
 // The requests deferred before this turn, in order. One that finishes here completes at once:
 // nothing before it on its descriptor is left to deliver.
 void FSLanes::TryDeferred() {
-  trying_.swap(deferred_);
-  for (Job& job : trying_) {
+  std::vector<Job> trying;
+  trying.swap(deferred_);
+  for (Job& job : trying) {
     Lane* lane = job.lane;
     lane->deferred--;
     if (lane->pooled == 0 && job.attempt && job.attempt(loop_, job.req, &job.work)) {
@@ -111,7 +112,6 @@ void FSLanes::TryDeferred() {
       Hand(std::move(job));
     }
   }
-  trying_.clear();
 }
 
 void FSLanes::Start(Lane* lane) {

@@ -84,7 +84,6 @@ class FSLanes : public EnvironmentPart {
   std::atomic<bool> polling_{false};  // the poll idle runs: completions need no wake-up
   std::vector<Job> delivering_;
   std::vector<Job> deferred_;  // waiting for the loop's next turn
-  std::vector<Job> trying_;
   std::unordered_map<uv_file, Lane*> lanes_;  // a lane is kept once made
   size_t outstanding_ = 0;  // submitted and not yet delivered
   size_t pooled_ = 0;       // handed to the pool and not yet delivered
