@@ -101,6 +101,7 @@ exports.addHook = function(hook) {
   hook._since = nextId;
   hooks.push(hook);
   if (hook.destroy) flags[1]++;
+  setPromiseHooks();
 };
 
 exports.removeHook = function(hook) {
@@ -108,7 +109,89 @@ exports.removeHook = function(hook) {
   if (at === -1) return;
   hooks.splice(at, 1);
   if (hook.destroy) flags[1]--;
+  setPromiseHooks();
 };
+
+
+// Promises. The engine reports no promise being made at a cost every process can pay, so a
+// promise job runs in the context it was queued in, unless its promise is in promiseContexts:
+// the promise a run's callback returns, and an async function's promise, which each of its jobs
+// updates. While hooks listen, the engine's debugger reports every
+// promise as it is made, each a resource of type PROMISE, and `then` is replaced to name the
+// parent; both slow every promise, so only then.
+var promiseContexts = new WeakMap();
+var nativeThen = Promise.prototype.then;
+var hooked = false;  // promise hooks are on
+var thenParent;  // the promise whose `then` makes a promise now
+var inPromiseInit = false;
+
+function then(onFulfilled, onRejected) {
+  thenParent = this;
+  try {
+    return nativeThen.call(this, onFulfilled, onRejected);
+  } finally {
+    thenParent = undefined;
+  }
+}
+
+// A promise that a run's callback returns, and what awaits in it, goes on in the run's context.
+exports.keepContext = function(promise, context) {
+  if (!hooked && !promiseContexts.has(promise)) promiseContexts.set(promise, context);
+};
+
+// Heard from the debugger, where no exception may leave: a hook's throw is uncaught on the
+// next tick.
+function promiseInit(promise) {
+  var parent = thenParent;
+  thenParent = undefined;
+  // A promise made by an init hook is the hook's own business.
+  if (inPromiseInit) return;
+  var trigger = parent === undefined ? undefined : promiseContexts.get(parent);
+  inPromiseInit = true;
+  try {
+    promiseContexts.set(promise,
+        resource('PROMISE', promise, trigger === undefined ? undefined : trigger.asyncId));
+  } catch (err) {
+    process.nextTick(function() { throw err; });
+  } finally {
+    inPromiseInit = false;
+  }
+}
+
+function promiseSettled(promise) {
+  var context = promiseContexts.get(promise);
+  if (context === undefined) return;
+  try {
+    for (var i = 0; i < hooks.length; i++) {
+      var hook = hooks[i];
+      if (hook.promiseResolve && context.asyncId > hook._since) hook.promiseResolve(context.asyncId);
+    }
+  } catch (err) {
+    process.nextTick(function() { throw err; });
+  }
+}
+
+// Returns the context the job ended in: where an async function goes on after its await.
+function runPromiseJob(job, context) {
+  var previous = exports.enter(context);
+  job();
+  var end = state[0];
+  exports.leave(context, previous);
+  return end;
+}
+
+function setPromiseHooks() {
+  var on = hooks.length !== 0;
+  var resolve = hooks.some(function(hook) { return hook.promiseResolve; });
+  if (!on && !hooked) return;
+  hooked = on;
+  binding.setPromiseHooks(on ? promiseInit : null, resolve ? promiseSettled : null,
+                          on ? runPromiseJob : null);
+  Object.defineProperty(Promise.prototype, 'then', {
+    value: on ? then : nativeThen, writable: true, configurable: true, enumerable: false
+  });
+}
+
 
 // From now on every new native wrapper, timer, immediate, tick and promise job carries the
 // context it was made in.
@@ -135,6 +218,6 @@ function enable() {
   });
   flags[0] = 1;
   binding.setDestroyHook(destroyBatch);
-  binding.trackPromiseContext(state);
+  binding.trackPromiseContext(state, promiseContexts);
 }
 exports.enable = enable;

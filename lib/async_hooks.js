@@ -121,10 +121,13 @@ function withStore(key, store) {
 
 // Calls callback with the arguments after the first `skip` of args.
 function runWith(key, store, callback, args, skip) {
-  var previous = context.set(withStore(key, store));
+  var inner = withStore(key, store);
+  var previous = context.set(inner);
   try {
-    return args.length <= skip ? callback() :
+    var result = args.length <= skip ? callback() :
         callback.apply(null, Array.prototype.slice.call(args, skip));
+    if (result instanceof Promise) context.keepContext(result, inner);
+    return result;
   } finally {
     context.set(previous);
   }

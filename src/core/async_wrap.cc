@@ -2,6 +2,7 @@
 
 #include <js/ArrayBuffer.h>
 #include <js/CallAndConstruct.h>
+#include <js/WeakMap.h>
 #include <js/experimental/TypedData.h>
 
 #include "core/args.h"
@@ -261,14 +262,37 @@ bool QueueDestroy(JSContext* cx, unsigned argc, JS::Value* vp) {
   return true;
 }
 
-// trackPromiseContext(holder): each promise job runs with holder[0] as it was when the job was
-// queued
+// trackPromiseContext(holder, contexts): each promise job runs with holder[0] as it was when
+// the job was queued, or, for the jobs of a promise in the WeakMap contexts, with the context
+// kept there
 bool TrackPromiseContext(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  if (!CheckArgs(cx, args, {{ArgType::kArray, "holder must be an array"}})) return false;
-  JS::RootedObject holder(cx, &args[0].toObject());
+  if (!CheckArgs(cx, args, {{ArgType::kArray, "holder must be an array"},
+                            {ArgType::kObject, "contexts must be a WeakMap"}}))
+    return false;
+  JS::RootedObject holder(cx, &args[0].toObject()), contexts(cx, &args[1].toObject());
+  if (!JS::IsWeakMapObject(contexts)) return ThrowTypeError(cx, "contexts must be a WeakMap");
   args.rval().setUndefined();
-  return Environment::GetCurrent(cx)->microtasks()->TrackContext(cx, holder);
+  MicrotaskQueue* queue = Environment::GetCurrent(cx)->microtasks();
+  if (!queue->TrackContext(cx, holder)) return false;
+  queue->TrackPromises(contexts);
+  return true;
+}
+
+// setPromiseHooks(init, settled, run): init(promise) and settled(promise) hear promises made
+// and settled, run(job, context) -> context runs each promise job; three nulls switch them off
+bool SetPromiseHooks(JSContext* cx, unsigned argc, JS::Value* vp) {
+  JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
+  JS::RootedObject init(cx), settled(cx), run(cx);
+  JS::MutableHandleObject fns[] = {&init, &settled, &run};
+  for (unsigned i = 0; i < 3; i++) {
+    if (args.get(i).isNull()) continue;
+    if (!IsFunction(args.get(i))) return ThrowTypeError(cx, "promise hooks must be functions or null");
+    fns[i].set(&args[i].toObject());
+  }
+  args.rval().setUndefined();
+  Environment* env = Environment::GetCurrent(cx);
+  return env->microtasks()->SetPromiseHooks(cx, env->global(), init, settled, run);
 }
 
 bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::HandleObject, void*) {
@@ -280,7 +304,8 @@ bool Initialize(JSContext* cx, JS::HandleObject target, JS::HandleValue, JS::Han
   if (!SetMethod(cx, target, "setupHooks", SetupHooks, 4) ||
       !SetMethod(cx, target, "setDestroyHook", SetDestroyHook, 1) ||
       !SetMethod(cx, target, "queueDestroy", QueueDestroy, 1) ||
-      !SetMethod(cx, target, "trackPromiseContext", TrackPromiseContext, 1))
+      !SetMethod(cx, target, "trackPromiseContext", TrackPromiseContext, 2) ||
+      !SetMethod(cx, target, "setPromiseHooks", SetPromiseHooks, 3))
     return false;
   JS::RootedObject providers(cx, JS_NewPlainObject(cx));
   if (!providers) return false;

@@ -7,12 +7,13 @@
 #include <js/Promise.h>
 
 #include "core/promise_rejections.h"
+#include "core/promise_watch.h"
 
 namespace kesh {
 
 class MicrotaskQueue : public JS::JobQueue {
  public:
-  explicit MicrotaskQueue(JSContext* cx) : queue_(cx), contexts_(cx), holder_(cx), rejections_(cx) {}
+  explicit MicrotaskQueue(JSContext* cx);
 
   JSObject* getIncumbentGlobal(JSContext* cx) override;
   bool enqueuePromiseJob(JSContext* cx, JS::HandleObject promise, JS::HandleObject job,
@@ -32,6 +33,16 @@ class MicrotaskQueue : public JS::JobQueue {
   // async context of script), and put back after.
   bool TrackContext(JSContext* cx, JS::HandleObject holder);
 
+  // From now on the job of a promise found in `contexts` (a WeakMap promise -> context, kept
+  // by script) runs in that context: for a `then`, its derived promise; for an `await`, the
+  // promise of the async function, which is given the context each of its jobs ends in.
+  void TrackPromises(JS::HandleObject contexts) { promise_contexts_ = contexts; }
+
+  // init(promise) and settled(promise) hear the promises `global` makes and settles;
+  // run(job, context) -> the context the job left, runs each job that has one. Null: not used.
+  bool SetPromiseHooks(JSContext* cx, JS::HandleObject global, JS::HandleObject init,
+                       JS::HandleObject settled, JS::HandleObject run);
+
   // The promises that jobs and script rejected with no handler, waiting for script.
   PromiseRejections* rejections() { return &rejections_; }
 
@@ -40,9 +51,18 @@ class MicrotaskQueue : public JS::JobQueue {
   class Saved;
   js::UniquePtr<SavedJobQueue> saveJobQueue(JSContext* cx) override;
 
+  bool ContextOf(JSContext* cx, JS::HandleObject promise, JS::MutableHandleValue context);
+  void RunJob(JSContext* cx, size_t i);
+
   JS::PersistentRooted<ObjectVector> queue_;
   JS::PersistentRooted<ObjectVector> contexts_;  // beside queue_ while a holder is set
+  JS::PersistentRooted<ObjectVector> awaiting_;  // the async function's promise of an await job
   JS::PersistentRooted<JSObject*> holder_;
+  PromiseWatch watch_;
+  JS::PersistentRooted<JSObject*> promise_contexts_;
+  JS::PersistentRooted<JSObject*> job_runner_;
+  size_t running_ = kNotRunning;  // index of the job that runs now
+  static constexpr size_t kNotRunning = ~size_t(0);
   bool draining_ = false;
   uint32_t pending_ = 0;
   PromiseRejections rejections_;

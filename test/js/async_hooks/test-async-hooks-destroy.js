@@ -107,6 +107,8 @@ process.on('exit', function(code) {
               ids.map(function(id) { return events[id].join(' '); }).join(' | '));
     ids.forEach(function(id) {
       var line = events[id].join(' ');
+      // Promises report no end: the engine tells nothing of their collection.
+      if (events[id][0] === 'init PROMISE') return;
       common.ok(/^init \S+( before( before after)* after)* destroy$/.test(line),
                 name + ': one end after the last callback: ' + line);
     });
