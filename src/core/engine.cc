@@ -131,6 +131,7 @@ RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code) {
   JS::CompileOptions opts(cx);
   JS::DecodeOptions decode(opts);
   decode.borrowBuffer = true;
+  decode.usePinnedBytecode = true;
   JS::Stencil* raw = nullptr;
   if (JS::DecodeStencil(cx, decode, code, &raw) != JS::TranscodeResult::Ok) {
     JS_ClearPendingException(cx);

@@ -29,8 +29,9 @@ struct EngineImages {
   JS::TranscodeRange context_code;  // run in every new global
 };
 
-// Decodes compiled code in place (the bytes must outlive what is made of them). Null, with
-// nothing pending, when `code` is empty or does not decode.
+// Decodes compiled code in place: the scripts made of it run their bytecode from `code`, which
+// must live until the engine shuts down. Null, with nothing pending, when `code` is empty or
+// does not decode.
 RefPtr<JS::Stencil> DecodeCompiledCode(JSContext* cx, JS::TranscodeRange code);
 
 // gc(): a full, shrinking collection
