@@ -782,34 +782,8 @@
     return stream;
   }
 
-  // Writes synchronously to a descriptor, for standard streams on files while the file
-  // system module that normally serves them is not part of the library.
-  function SyncDescriptorWriter(fd) {
-    NativeModule.require('_stream_writable').call(this, { decodeStrings: false });
-    this.fd = fd;
-    this._type = 'sync';
-  }
-  SyncDescriptorWriter.setup = function() {
-    var Writable = NativeModule.require('_stream_writable');
-    NativeModule.require('util').inherits(SyncDescriptorWriter, Writable);
-    SyncDescriptorWriter.prototype._write = SyncDescriptorWriter.write;
-  };
-  SyncDescriptorWriter.write = function(chunk, encoding, cb) {
-    var fs = process.binding('fs');
-    try {
-      if (encoding === 'buffer')
-        fs.writeBuffer(this.fd, chunk, 0, chunk.length, null);
-      else
-        fs.writeString(this.fd, chunk, null, encoding);
-    } catch (er) {
-      return cb(er);
-    }
-    cb();
-  };
-
   startup.processStdio = function() {
     var stdin, stdout, stderr;
-    SyncDescriptorWriter.setup();
 
     process.__defineGetter__('stdout', function() {
       if (stdout) return stdout;
