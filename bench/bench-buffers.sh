@@ -36,3 +36,5 @@ cmp -s "$tmp/kesh.b64" "$tmp/core.b64" || { echo "kesh's base64 text differs" >&
 cmp -s "$tmp/kesh.dec" "$tmp/data" || { echo "kesh's decoded bytes differ" >&2; exit 1; }
 echo "encode: base64 -w 0 $core_enc ms, kesh $kesh_enc ms ($(ratio "$core_enc" "$kesh_enc")x the speed of base64 -w 0)"
 echo "decode: base64 -d $core_dec ms, kesh $kesh_dec ms ($(ratio "$core_dec" "$kesh_dec")x the speed of base64 -d)"
+ratio_line base64-256MB "$(ratio "$kesh_enc" "$core_enc")" base64 -w 0, encoding a file
+ratio_line base64-256MB "$(ratio "$kesh_dec" "$core_dec")" base64 -d, decoding a file

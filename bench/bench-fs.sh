@@ -56,3 +56,4 @@ async_rate=$("$build/kesh" "$here/fixtures/fs-stat.js" "$dir/a" async "$stats")
 echo "stat(2) in C:    $c_rate calls/s"
 echo "fs.statSync:     $sync_rate calls/s ($(ratio "$sync_rate" "$c_rate")x C)"
 echo "fs.stat:         $async_rate calls/s ($(ratio "$async_rate" "$c_rate")x C)"
+ratio_line "copy-${size_mb}MB" "$(ratio "$kesh_ms" "$dd_ms")" dd bs=64k, read stream piped into a write stream

@@ -67,3 +67,4 @@ serve "${kesh[@]}" accept "$conns"; "$peer" connect "$port" "$conns"; figure k_a
 echo "short-lived connections ($conns, one byte each, C client):"
 echo "  C server:    $c_acc connections/s"
 echo "  kesh server: $k_acc connections/s  ($(ratio "$k_acc" "$c_acc")x C)"
+ratio_line "tcp-$((total >> 20))MiB" "$(ratio 1 "$median")" Go sender and sink, median of $rounds rounds

@@ -333,7 +333,26 @@ function posixSplitPath(filename) {
   return splitPathRe.exec(filename).slice(1);
 }
 
+// A '.' or '..' segment, an empty one, or a trailing slash: what normalizing would change.
+var unnormalized = /(^|\/)\.\.?(\/|$)|\/\/|\/$/;
+
+// resolve(dir, name) for a normalized absolute dir and a name below it ('x', './x/y'), as the
+// module loader asks for every file it loads; null for anything else.
+function resolveBelow(dir, name) {
+  if (typeof dir !== 'string' || typeof name !== 'string' || dir.charCodeAt(0) !== 47 /* / */ ||
+      unnormalized.test(dir))
+    return null;
+  while (name.charCodeAt(0) === 46 /* . */ && name.charCodeAt(1) === 47) name = name.slice(2);
+  if (name === '') return dir;
+  if (name.charCodeAt(0) === 47 || unnormalized.test(name)) return null;
+  return dir + '/' + name;
+}
+
 posix.resolve = function() {
+  if (arguments.length === 2) {
+    var below = resolveBelow(arguments[0], arguments[1]);
+    if (below !== null) return below;
+  }
   var resolvedPath = '';
   var resolvedAbsolute = false;
 
