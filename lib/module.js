@@ -154,7 +154,7 @@ Module._findPath = function(request, paths) {
     paths = [''];
   }
 
-  var trailingSlash = (request.slice(-1) === '/');
+  var trailingSlash = request.charCodeAt(request.length - 1) === 47;  // '/'
 
   var cacheKey = JSON.stringify({request: request, paths: paths, importing: packageMap.importing()});
   if (Module._pathCache[cacheKey]) {
@@ -219,11 +219,9 @@ function keshModulePaths(from) {
 }
 
 
-Module._resolveLookupPaths = function(request, parent) {
-  if (NativeModule.exists(request)) {
-    return [request, []];
-  }
-
+// The folders to search for a request that names no built-in module; null for one relative
+// to the parent's file, which searches the parent's folder alone.
+function searchPaths(request, parent) {
   var start = request.substring(0, 2);
   if (start !== './' && start !== '..') {
     var paths = modulePaths;
@@ -231,15 +229,24 @@ Module._resolveLookupPaths = function(request, parent) {
       if (!parent.paths) parent.paths = [];
       paths = parent.paths.concat(paths);
     }
-    return [request, paths];
+    return paths;
   }
 
   // Evaluated code has no file: relative requests start at the working directory.
   if (!parent || !parent.id || !parent.filename) {
     var mainPaths = ['.'].concat(modulePaths);
-    mainPaths = Module._keshModulePaths('.').concat(mainPaths);
-    return [request, mainPaths];
+    return Module._keshModulePaths('.').concat(mainPaths);
   }
+  return null;
+}
+
+function resolveLookupPaths(request, parent) {
+  if (NativeModule.exists(request)) {
+    return [request, []];
+  }
+
+  var paths = searchPaths(request, parent);
+  if (paths) return [request, paths];
 
   // The id of an index module stands for its directory.
   var isIndex = /^index\.\w+?$/.test(path.basename(parent.filename));
@@ -252,7 +259,8 @@ Module._resolveLookupPaths = function(request, parent) {
   }
 
   return [id, [path.dirname(parent.filename)]];
-};
+}
+Module._resolveLookupPaths = resolveLookupPaths;
 
 
 // The exports of the module `request` names: cached, built in, or loaded now. A module is
@@ -306,9 +314,13 @@ Module._resolveFilename = function(request, parent) {
     return resolveImport(request, parent);
   }
 
-  var resolvedModule = Module._resolveLookupPaths(request, parent);
-  var id = resolvedModule[0];
-  var paths = resolvedModule[1];
+  // Only the paths count here; the loader's own lookup skips making the id.
+  var paths;
+  if (Module._resolveLookupPaths === resolveLookupPaths) {
+    paths = searchPaths(request, parent) || [path.dirname(parent.filename)];
+  } else {
+    paths = Module._resolveLookupPaths(request, parent)[1];
+  }
 
   return Module._findPath(request, paths) || notFound(request);
 };

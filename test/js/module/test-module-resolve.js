@@ -133,3 +133,12 @@ var evalPaths = Module._resolveLookupPaths('./z', new Module('[eval]'))[1];
 common.deepEqual(evalPaths.slice(0, evalPaths.indexOf('.') + 1),
                  Module._keshModulePaths('.').concat(['.']));
 common.deepEqual(evalPaths.slice(evalPaths.indexOf('.') + 1), Module.globalPaths);
+
+// A replaced lookup decides where resolution searches.
+var ownLookup = Module._resolveLookupPaths;
+Module._resolveLookupPaths = function(request, parent) {
+  return [request, [at('real')]];
+};
+common.equal(appRequire.resolve('./target'), at('real/target.js'));
+Module._resolveLookupPaths = ownLookup;
+common.throws(function() { appRequire.resolve('./target'); }, "Cannot find module './target'");
