@@ -125,7 +125,7 @@ function parserOnMessageComplete() {
     stream.complete = true;
     // Trailers: they go to `trailers`, the message being complete.
     var headers = parser._headers;
-    if (headers) {
+    if (headers.length) {
       parser.incoming._addHeaderLines(headers, headers.length);
       parser._headers = [];
       parser._url = '';

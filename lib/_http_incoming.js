@@ -23,6 +23,8 @@ exports.readStop = readStop;
 
 function IncomingMessage(socket) {
   Stream.Readable.call(this);
+  // Every message ends.
+  this._readableState.withEndFields();
 
   this.socket = socket;
   this.connection = socket;

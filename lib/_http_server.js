@@ -112,8 +112,10 @@ ServerResponse.prototype.assignSocket = function(socket) {
   socket._httpMessage = this;
   // One listener serves all the responses of a connection: adding and removing one for
   // each response would cost more than the rest of its bookkeeping.
-  if (socket._responseCloseRelay !== true) {
-    socket._responseCloseRelay = true;
+  // The flag is the HTTP connection's, when the socket has one.
+  var holder = socket._httpConnection === undefined ? socket : socket._httpConnection;
+  if (holder._responseCloseRelay !== true) {
+    holder._responseCloseRelay = true;
     socket.on('close', onServerResponseClose);
   }
   this.socket = socket;
@@ -255,21 +257,22 @@ var kMaxPendingRequests = 64;
 // What the server keeps of one connection. Its handlers are shared functions that find it
 // through the socket, so that an idle connection costs one object rather than a closure
 // per handler.
-function Connection(server, socket, parser) {
+function Connection(server, parser) {
   this.server = server;
-  this.socket = socket;
   this.parser = parser;
-  // Requests whose responses are not finished, and responses waiting for the socket: made
-  // when first needed, the second only for pipelined requests.
+  // Requests whose responses are not finished: made when first needed.
   this.incoming = null;
-  this.outgoing = null;
-  // The error of malformed input, reported once the requests before it are answered.
-  this.parseError = null;
-  this.lastResponse = null;
-  // The request cut by the error had its answer begun: nothing else can follow it.
-  this.cutAnswerBegun = false;
-  this.listeners = sharedListeners;
+  // The socket's 'close' is relayed to its current response (see assignSocket).
+  this._responseCloseRelay = false;
 }
+// What only some connections change. An idle connection keeps its object for as long as it
+// is open: four fields fit in the object itself.
+// Responses waiting for the socket, made for pipelined requests.
+Connection.prototype.outgoing = null;
+// The error of malformed input, reported once the requests before it are answered.
+Connection.prototype.parseError = null;
+// The request cut by the error had its answer begun: nothing else can follow it.
+Connection.prototype.cutAnswerBegun = false;
 
 function pendingRequests(conn) {
   return conn.incoming === null ? 0 : conn.incoming.length;
@@ -288,10 +291,10 @@ function abortIncoming(conn) {
   }
 }
 
-function onClose(conn) {
+function onClose(conn, socket) {
   debug('server socket close');
   if (conn.parser) {
-    freeParser(conn.parser, null, conn.socket);
+    freeParser(conn.parser, null, socket);
     conn.parser = null;
   }
   abortIncoming(conn);
@@ -315,9 +318,8 @@ function onError(conn, socket, e) {
     conn.server.emit('clientError', e, socket);
 }
 
-function onParseError(conn, err) {
+function onParseError(conn, socket, err) {
   debug('parse error');
-  var socket = conn.socket;
   conn.parseError = err;
   // What follows the error is read and dropped.
   conn.listeners.stopReading(socket);
@@ -327,29 +329,28 @@ function onParseError(conn, err) {
   var incoming = conn.incoming;
   if (req && !req.complete && incoming !== null && incoming[incoming.length - 1] === req) {
     incoming.pop();
-    var lastResponse = conn.lastResponse;
+    // Its response waits in line, or has the socket.
     var outgoing = conn.outgoing;
-    if (outgoing !== null && outgoing.length && outgoing[outgoing.length - 1] === lastResponse) {
+    var current = socket._httpMessage;
+    if (outgoing !== null && outgoing.length && outgoing[outgoing.length - 1]._request === req) {
       outgoing.pop();
-    } else if (socket._httpMessage === lastResponse) {
-      conn.cutAnswerBegun = !!lastResponse._header;
-      lastResponse.detachSocket(socket);
+    } else if (current && current._request === req) {
+      conn.cutAnswerBegun = !!current._header;
+      current.detachSocket(socket);
     }
     req.emit('aborted');
     req.emit('close');
   }
-  if (pendingRequests(conn) === 0) afterParsedAnswered(conn);
+  if (pendingRequests(conn) === 0) afterParsedAnswered(conn, socket);
 }
 
 // Everything handed to the socket is written before the error is reported.
-function afterParsedAnswered(conn) {
-  var socket = conn.socket;
-  if (!socket.writable) return reportParseError(conn);
-  socket.write('', function() { reportParseError(conn); });
+function afterParsedAnswered(conn, socket) {
+  if (!socket.writable) return reportParseError(conn, socket);
+  socket.write('', function() { reportParseError(conn, socket); });
 }
 
-function reportParseError(conn) {
-  var socket = conn.socket;
+function reportParseError(conn, socket) {
   var parseError = conn.parseError;
   if (clientErrorListened(conn.server)) {
     conn.server.emit('clientError', parseError, socket);
@@ -367,7 +368,7 @@ function onData(conn, socket, d) {
   debug('SERVER socketOnData %d', d.length);
   var ret = parser.execute(d);
   if (ret instanceof Error) {
-    onParseError(conn, ret);
+    onParseError(conn, socket, ret);
   } else if (parser.incoming && parser.incoming.upgrade) {
     // Upgrade or CONNECT: the socket leaves HTTP.
     var bytesParsed = ret;
@@ -409,7 +410,7 @@ function onEnd(conn, socket) {
   var ret = conn.parser ? conn.parser.finish() : undefined;
 
   if (ret instanceof Error) {
-    onParseError(conn, ret);
+    onParseError(conn, socket, ret);
     return;
   }
 
@@ -434,8 +435,7 @@ function onDrain(conn, socket) {
   }
 }
 
-function onIncoming(conn, req, shouldKeepAlive) {
-  var socket = conn.socket;
+function onIncoming(conn, socket, req, shouldKeepAlive) {
   if (conn.incoming === null) conn.incoming = [];
   var incoming = conn.incoming;
   incoming.push(req);
@@ -452,7 +452,7 @@ function onIncoming(conn, req, shouldKeepAlive) {
     }
   }
 
-  var res = conn.lastResponse = new ServerResponse(req);
+  var res = new ServerResponse(req);
 
   res.shouldKeepAlive = shouldKeepAlive;
   res._connectionState = conn;
@@ -490,7 +490,7 @@ function resOnFinish() {
   var res = this;
   var conn = res._connectionState;
   var req = res._request;
-  var socket = conn.socket;
+  var socket = res.socket;
   var incoming = conn.incoming;
   // Aborted requests have left the queue already.
   assert(incoming.length === 0 || incoming[0] === req);
@@ -504,7 +504,6 @@ function resOnFinish() {
     req._dump();
 
   res.detachSocket(socket);
-  if (conn.lastResponse === res) conn.lastResponse = null;
   if (req.complete && conn.parser && conn.parser.incoming === req) conn.parser.incoming = null;
 
   if (res._last) {
@@ -517,7 +516,7 @@ function resOnFinish() {
     }
   }
 
-  if (conn.parseError && incoming.length === 0) afterParsedAnswered(conn);
+  if (conn.parseError && incoming.length === 0) afterParsedAnswered(conn, socket);
 }
 
 
@@ -557,20 +556,22 @@ Listeners.prototype.leave = function(socket) {
 var sharedListeners = new Listeners(
     function() { onTimeout(this._httpConnection, this); },
     function(e) { onError(this._httpConnection, this, e); },
-    function() { onClose(this._httpConnection); },
+    function() { onClose(this._httpConnection, this); },
     function() { onEnd(this._httpConnection, this); },
     function(d) { onData(this._httpConnection, this, d); },
     function() { onDrain(this._httpConnection, this); });
 
+Connection.prototype.listeners = sharedListeners;
+
 function sharedParserOnIncoming(req, shouldKeepAlive) {
-  return onIncoming(this.socket._httpConnection, req, shouldKeepAlive);
+  return onIncoming(this.socket._httpConnection, this.socket, req, shouldKeepAlive);
 }
 
 function listenersOf(conn) {
   return new Listeners(
       function() { onTimeout(conn, this); },
       function(e) { onError(conn, this, e); },
-      function() { onClose(conn); },
+      function() { onClose(conn, this); },
       function() { onEnd(conn, this); },
       function(d) { onData(conn, this, d); },
       function() { onDrain(conn, this); });
@@ -598,18 +599,19 @@ function connectionListener(socket) {
     parser.maxHeaderPairs = 2000;
   }
 
-  var conn = new Connection(this, socket, parser);
+  var conn = new Connection(this, parser);
   if (socket._httpConnection === undefined) {
     socket._httpConnection = conn;
     parser.onIncoming = sharedParserOnIncoming;
   } else {
     conn.listeners = listenersOf(conn);
     parser.onIncoming = function(req, shouldKeepAlive) {
-      return onIncoming(conn, req, shouldKeepAlive);
+      return onIncoming(conn, this.socket, req, shouldKeepAlive);
     };
   }
   conn.listeners.add(socket);
-  socket._paused = false;
+  // Unset reads as not paused.
+  if (socket._paused) socket._paused = false;
 }
 
 // The response was just made: its 'prefinish' listener is stored from a site that only sees

@@ -26,6 +26,9 @@ Object.keys(Writable.stateGetters).forEach(function(name) {
   });
 });
 
+// One side may end while the other goes on; stored on a stream only when false.
+Duplex.prototype.allowHalfOpen = true;
+
 function Duplex(options) {
   if (!(this instanceof Duplex))
     return new Duplex(options);
@@ -39,14 +42,15 @@ function Duplex(options) {
   if (options && options.writable === false)
     this.writable = false;
 
-  this.allowHalfOpen = true;
   if (options && options.allowHalfOpen === false)
     this.allowHalfOpen = false;
 
-  this.once('end', onend);
+  this.on('end', onend);
 }
 
+// Runs once, as a once listener would, without the wrapper a once listener costs each stream.
 function onend() {
+  this.removeListener('end', onend);
   if (this.allowHalfOpen || this._writableState.ended)
     return;
 

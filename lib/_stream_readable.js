@@ -40,14 +40,13 @@ function ReadableState(options, stream) {
 
   // Queue level at which _read is no longer called ahead of demand; 0: never read ahead.
   var hwm = options.highWaterMark;
-  this.highWaterMark = ~~((hwm || hwm === 0) ? hwm : (objectMode ? 16 : 16 * 1024));
+  hwm = ~~((hwm || hwm === 0) ? hwm : (objectMode ? 16 : 16 * 1024));
+  if (hwm !== kDefaultHighWaterMark) this.highWaterMark = hwm;
 
   this.buffer = [];
   this.length = 0;
   // null: no consumer yet; true: flowing; false: explicitly paused.
   this.flowing = null;
-  this.ended = false;
-  this.endEmitted = false;
   this.reading = false;
 
   // A _read call is running right now; 'readable' is then deferred to the next tick.
@@ -55,15 +54,11 @@ function ReadableState(options, stream) {
 
   // A 'readable' event is owed once data arrives.
   this.needReadable = false;
-  this.emittedReadable = false;
 
   if (options.defaultEncoding) this.defaultEncoding = options.defaultEncoding;
 
   // A read-ahead pass is scheduled.
   this.readingMore = false;
-
-  // An 'end' is queued for the next tick.
-  this.endScheduled = false;
 
   // A resume is queued for the next tick.
   this.resumeScheduled = false;
@@ -80,8 +75,19 @@ function ReadableState(options, stream) {
 
   // Read on every push: an own field is found faster than the prototype's.
   this.destroyed = false;
+  this.inRead = false;
 }
-// What most streams keep as it starts: a state that never changes it costs nothing to make.
+// What most streams keep as it starts: a state that never changes it costs nothing to make
+// (an idle socket keeps its state for as long as it is open; one that ends gets the end
+// fields, see withEndFields).
+var kDefaultHighWaterMark = 16 * 1024;
+ReadableState.prototype.highWaterMark = kDefaultHighWaterMark;
+ReadableState.prototype.ended = false;
+ReadableState.prototype.endEmitted = false;
+// An 'end' is queued for the next tick.
+ReadableState.prototype.endScheduled = false;
+// A 'readable' event was emitted and nothing was read since.
+ReadableState.prototype.emittedReadable = false;
 ReadableState.prototype.objectMode = false;
 ReadableState.prototype.pipes = null;
 ReadableState.prototype.pipesCount = 0;
@@ -91,6 +97,14 @@ ReadableState.prototype.defaultEncoding = 'utf8';
 ReadableState.prototype.awaitDrain = 0;
 // Inside a call of _read made by read.
 ReadableState.prototype.inRead = false;
+
+// A stream that is sure to end soon stores the end fields at once: adding them later, one by
+// one, would cost it more than the room they take.
+ReadableState.prototype.withEndFields = function() {
+  this.ended = false;
+  this.endEmitted = false;
+  this.endScheduled = false;
+};
 ReadableState.prototype.decoder = null;
 ReadableState.prototype.encoding = null;
 ReadableState.prototype.autoDestroy = false;
@@ -274,7 +288,8 @@ Readable.prototype.read = function(n) {
   var state = this._readableState;
   var nOrig = n;
 
-  if (!util.isNumber(n) || n > 0)
+  // Stored only when it changes, so that a stream that never emits 'readable' has no field.
+  if (state.emittedReadable && (!util.isNumber(n) || n > 0))
     state.emittedReadable = false;
 
   // read(0) with a 'readable' owed and the queue full (or ended) only emits it.

@@ -26,22 +26,22 @@ function WriteReq(chunk, encoding, cb) {
   this.next = null;
 }
 
+var noOptions = {};
+
 function WritableState(options, stream) {
   if (!Duplex) Duplex = require('_stream_duplex');
 
-  options = options || {};
+  if (!options) options = noOptions;
 
   // Chunks are arbitrary values, each counting 1, never converted.
-  this.objectMode = !!options.objectMode;
-
+  var objectMode = !!options.objectMode;
   if (stream instanceof Duplex)
-    this.objectMode = this.objectMode || !!options.writableObjectMode;
+    objectMode = objectMode || !!options.writableObjectMode;
+  if (objectMode) this.objectMode = true;
 
   // write() returns false once this much is buffered.
   var hwm = options.highWaterMark;
-  var defaultHwm = this.objectMode ? 16 : 16 * 1024;
-  this.highWaterMark = (hwm || hwm === 0) ? hwm : defaultHwm;
-  this.highWaterMark = ~~this.highWaterMark;
+  this.highWaterMark = ~~((hwm || hwm === 0) ? hwm : (objectMode ? 16 : 16 * 1024));
 
   this.needDrain = false;
   // end() has started.
@@ -53,10 +53,9 @@ function WritableState(options, stream) {
 
   // Strings become buffers before _write unless this is false (sockets convert them
   // natively).
-  var noDecode = options.decodeStrings === false;
-  this.decodeStrings = !noDecode;
+  if (options.decodeStrings === false) this.decodeStrings = false;
 
-  this.defaultEncoding = options.defaultEncoding || 'utf8';
+  if (options.defaultEncoding) this.defaultEncoding = options.defaultEncoding;
 
   // Bytes (chunks in object mode) accepted and not yet confirmed written.
   this.length = 0;
@@ -86,18 +85,23 @@ function WritableState(options, stream) {
   // User callbacks not yet called; must be 0 before 'finish'.
   this.pendingcb = 0;
 
-  this.prefinished = false;
-
-  // _final was called; 'prefinish' waits for its callback.
-  this.finalCalled = false;
-
-  this.errorEmitted = false;
-
   // Off unless asked for: destroy after 'finish', and 'close' after a destroy.
-  this.autoDestroy = !!options.autoDestroy;
-  this.emitClose = !!options.emitClose;
+  if (options.autoDestroy) this.autoDestroy = true;
+  if (options.emitClose) this.emitClose = true;
   this.destroyed = false;
 }
+// What most streams keep as it starts: a state that never changes it costs nothing to make
+// (an idle socket keeps its state for as long as it is open).
+WritableState.prototype.objectMode = false;
+WritableState.prototype.decodeStrings = true;
+WritableState.prototype.defaultEncoding = 'utf8';
+// 'prefinish' was emitted.
+WritableState.prototype.prefinished = false;
+// _final was called; 'prefinish' waits for its callback.
+WritableState.prototype.finalCalled = false;
+WritableState.prototype.errorEmitted = false;
+WritableState.prototype.autoDestroy = false;
+WritableState.prototype.emitClose = false;
 
 WritableState.prototype.getBuffer = function writableStateGetBuffer() {
   var current = this.bufferedRequest;

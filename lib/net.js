@@ -86,7 +86,6 @@ exports._normalizeConnectArgs = normalizeConnectArgs;
 
 // Called with the socket as `this` once it was created or reused.
 function initSocketHandle(self) {
-  self.destroyed = false;
   self.bytesRead = 0;
   self._bytesDispatched = 0;
 
@@ -103,11 +102,7 @@ function initSocketHandle(self) {
 function Socket(options) {
   if (!(this instanceof Socket)) return new Socket(options);
 
-  this._connecting = false;
-  this._hadError = false;
   this._handle = null;
-  this._parent = null;
-  this._host = null;
 
   if (util.isNumber(options))
     options = { fd: options };
@@ -139,13 +134,12 @@ function Socket(options) {
 
   initSocketHandle(this);
 
-  this._pendingData = null;
-  this._pendingEncoding = '';
-
   // Strings go to the handle as they are: it encodes them itself.
   this._writableState.decodeStrings = false;
 
-  this.allowHalfOpen = options && options.allowHalfOpen || false;
+  // Stored only when it differs from what Duplex left, as for the defaults below.
+  var allowHalfOpen = options && options.allowHalfOpen || false;
+  if (this.allowHalfOpen !== allowHalfOpen) this.allowHalfOpen = allowHalfOpen;
 
   if (this._handle && options.readable !== false) {
     if (options.pauseOnCreate) {
@@ -159,6 +153,16 @@ function Socket(options) {
   }
 }
 util.inherits(Socket, stream.Duplex);
+// What most sockets keep as they start: a socket that never changes it has no field for it
+// (an idle connection keeps its socket for as long as it is open).
+Socket.prototype._connecting = false;
+Socket.prototype._hadError = false;
+// The socket this one runs over (a TLS socket over its TCP socket).
+Socket.prototype._parent = null;
+Socket.prototype._host = null;
+// A write held until the connection is up.
+Socket.prototype._pendingData = null;
+Socket.prototype._pendingEncoding = '';
 
 Socket.prototype._unrefTimer = function unrefTimer() {
   for (var s = this; s !== null; s = s._parent)
@@ -241,12 +245,9 @@ exports.Socket = Socket;
 exports.Stream = Socket;
 
 Socket.prototype.read = function(n) {
-  if (n === 0)
-    return stream.Readable.prototype.read.call(this, n);
-
-  this.read = stream.Readable.prototype.read;
-  this._consuming = true;
-  return this.read(n);
+  if (n !== 0 && !this._consuming)
+    this._consuming = true;
+  return stream.Readable.prototype.read.call(this, n);
 };
 
 
@@ -523,8 +524,10 @@ Socket.prototype._writeGeneric = function(writev, data, encoding, cb) {
     });
     return;
   }
-  this._pendingData = null;
-  this._pendingEncoding = '';
+  if (this._pendingData !== null) {
+    this._pendingData = null;
+    this._pendingEncoding = '';
+  }
 
   this._unrefTimer();
 
