@@ -260,7 +260,7 @@ var kMaxPendingRequests = 64;
 function Connection(server, parser) {
   this.server = server;
   this.parser = parser;
-  // Requests whose responses are not finished: made when first needed.
+  // Requests whose responses are not finished, oldest first (see pendingRequests).
   this.incoming = null;
   // The socket's 'close' is relayed to its current response (see assignSocket).
   this._responseCloseRelay = false;
@@ -274,8 +274,40 @@ Connection.prototype.parseError = null;
 // The request cut by the error had its answer begun: nothing else can follow it.
 Connection.prototype.cutAnswerBegun = false;
 
+// The requests waiting for their responses are none (null), one (the request itself) or
+// more (an array): most connections have one at a time, and need no array for it.
 function pendingRequests(conn) {
-  return conn.incoming === null ? 0 : conn.incoming.length;
+  var queue = conn.incoming;
+  return queue === null ? 0 : Array.isArray(queue) ? queue.length : 1;
+}
+
+function addPendingRequest(conn, req) {
+  var queue = conn.incoming;
+  if (queue === null) conn.incoming = req;
+  else if (Array.isArray(queue)) queue.push(req);
+  else conn.incoming = [queue, req];
+}
+
+function firstPendingRequest(conn) {
+  var queue = conn.incoming;
+  return Array.isArray(queue) ? queue[0] : queue;
+}
+
+function lastPendingRequest(conn) {
+  var queue = conn.incoming;
+  return Array.isArray(queue) ? queue[queue.length - 1] : queue;
+}
+
+// Takes the first (or the last) request out.
+function takePendingRequest(conn, last) {
+  var queue = conn.incoming;
+  if (!Array.isArray(queue)) {
+    conn.incoming = null;
+    return queue;
+  }
+  var req = last ? queue.pop() : queue.shift();
+  if (queue.length === 0) conn.incoming = null;
+  return req;
 }
 
 function waitingResponses(conn) {
@@ -283,9 +315,8 @@ function waitingResponses(conn) {
 }
 
 function abortIncoming(conn) {
-  var incoming = conn.incoming;
-  while (incoming !== null && incoming.length) {
-    var req = incoming.shift();
+  while (conn.incoming !== null) {
+    var req = takePendingRequest(conn, false);
     req.emit('aborted');
     req.emit('close');
   }
@@ -326,9 +357,8 @@ function onParseError(conn, socket, err) {
 
   // A request cut by the error is not answered: the error answers it.
   var req = conn.parser.incoming;
-  var incoming = conn.incoming;
-  if (req && !req.complete && incoming !== null && incoming[incoming.length - 1] === req) {
-    incoming.pop();
+  if (req && !req.complete && lastPendingRequest(conn) === req) {
+    takePendingRequest(conn, true);
     // Its response waits in line, or has the socket.
     var outgoing = conn.outgoing;
     var current = socket._httpMessage;
@@ -436,15 +466,13 @@ function onDrain(conn, socket) {
 }
 
 function onIncoming(conn, socket, req, shouldKeepAlive) {
-  if (conn.incoming === null) conn.incoming = [];
-  var incoming = conn.incoming;
-  incoming.push(req);
+  addPendingRequest(conn, req);
 
   // While responses back up, or too many requests wait for theirs, stop reading so that
   // a flood of pipelined requests does not pile up unanswered.
   if (!socket._paused) {
     var needPause = socket._writableState.needDrain ||
-                    incoming.length > kMaxPendingRequests;
+                    pendingRequests(conn) > kMaxPendingRequests;
     if (needPause) {
       socket._paused = true;
       // The parser pauses after execute: the current chunk may hold more.
@@ -491,12 +519,11 @@ function resOnFinish() {
   var conn = res._connectionState;
   var req = res._request;
   var socket = res.socket;
-  var incoming = conn.incoming;
   // Aborted requests have left the queue already.
-  assert(incoming.length === 0 || incoming[0] === req);
+  assert(conn.incoming === null || firstPendingRequest(conn) === req);
 
-  incoming.shift();
-  if (incoming.length <= kMaxPendingRequests >> 1 && !socket._writableState.needDrain)
+  takePendingRequest(conn, false);
+  if (pendingRequests(conn) <= kMaxPendingRequests >> 1 && !socket._writableState.needDrain)
     onDrain(conn, socket);
 
   // A body nobody reads is read and thrown away, so that the next request can come.
@@ -516,7 +543,7 @@ function resOnFinish() {
     }
   }
 
-  if (conn.parseError && incoming.length === 0) afterParsedAnswered(conn, socket);
+  if (conn.parseError && conn.incoming === null) afterParsedAnswered(conn, socket);
 }
 
 

@@ -43,7 +43,6 @@ function ReadableState(options, stream) {
   hwm = ~~((hwm || hwm === 0) ? hwm : (objectMode ? 16 : 16 * 1024));
   if (hwm !== kDefaultHighWaterMark) this.highWaterMark = hwm;
 
-  this.buffer = [];
   this.length = 0;
   // null: no consumer yet; true: flowing; false: explicitly paused.
   this.flowing = null;
@@ -81,6 +80,11 @@ function ReadableState(options, stream) {
 // (an idle socket keeps its state for as long as it is open; one that ends gets the end
 // fields, see withEndFields).
 var kDefaultHighWaterMark = 16 * 1024;
+// The queue of chunks is made when the first chunk is queued (a socket with a 'data' listener
+// hands most of its data on at once); until then this shared one, frozen so that nothing can
+// fill it.
+var noChunks = Object.freeze([]);
+ReadableState.prototype.buffer = noChunks;
 ReadableState.prototype.highWaterMark = kDefaultHighWaterMark;
 ReadableState.prototype.ended = false;
 ReadableState.prototype.endEmitted = false;
@@ -200,6 +204,8 @@ function readableAddChunk(stream, state, chunk, encoding, addToFront) {
           stream.read(0);
         } else {
           state.length += state.objectMode ? 1 : chunk.length;
+          if (state.buffer === noChunks)
+            state.buffer = [];
           if (addToFront)
             state.buffer.unshift(chunk);
           else
@@ -395,6 +401,8 @@ function onEofChunk(stream, state) {
   if (state.decoder && !state.ended) {
     var chunk = state.decoder.end();
     if (chunk && chunk.length) {
+      if (state.buffer === noChunks)
+        state.buffer = [];
       state.buffer.push(chunk);
       state.length += state.objectMode ? 1 : chunk.length;
     }

@@ -240,6 +240,33 @@ step(function() {
   });
 });
 
+// A client that leaves with three pipelined requests unanswered and one answered: the three
+// are aborted and closed, oldest first, and the answered one is not.
+step(function() {
+  var events = [];
+  var server = http.createServer(function(req, res) {
+    req.on('aborted', function() { events.push('aborted ' + req.url); });
+    req.on('close', function() { events.push('close ' + req.url); });
+    if (req.url === '/0') res.end('zero');
+    if (req.url === '/3') setTimeout(function() { socket.destroy(); }, 20);
+  });
+  var socket;
+  server.on('connection', function(s) {
+    s.on('close', function() {
+      common.deepEqual(events, ['aborted /1', 'close /1', 'aborted /2', 'close /2',
+                                'aborted /3', 'close /3']);
+      server.close(next);
+    });
+  });
+  wire.listen(server, function(port) {
+    socket = net.connect(port, '127.0.0.1', function() {
+      socket.write('GET /0 HTTP/1.1\r\n\r\nGET /1 HTTP/1.1\r\n\r\n' +
+                   'GET /2 HTTP/1.1\r\n\r\nGET /3 HTTP/1.1\r\n\r\n');
+    });
+    socket.on('error', function() {});
+  });
+});
+
 // Responses on one keep-alive connection: only the one that owns the socket when the
 // client leaves gets 'close', and answering many does not pile up listeners on the socket.
 step(function() {
