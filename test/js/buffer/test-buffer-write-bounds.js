@@ -9,6 +9,7 @@ function rope(a, b) { return [a, b].join(''); }  // a string the engine builds b
 
 var foobar = 'Zm9vYmFy';              // 'foobar'
 var b64Long = foobar.repeat(5);        // 30 bytes
+var b64Steps = foobar.repeat(8);       // 48 bytes: whole steps of the vector decoders
 var twoByte = '\u4e00';                // outside every alphabet, makes the string two-byte
 
 // [encoding, string, offset, length (undefined: to the end)]
@@ -22,6 +23,11 @@ var cases = [
   ['base64', b64Long, 1, 29],
   ['base64', b64Long, 17],
   ['base64', b64Long, SIZE - 8],
+  ['base64', b64Steps, 0],
+  ['base64', b64Steps, SIZE - 24],
+  ['base64', b64Steps, SIZE - 23],
+  ['base64', b64Steps, SIZE - 12],
+  ['base64', '\n' + b64Steps, SIZE - 25],
   ['base64', 'Zm9vYg==Zm9vYmFy', 0],
   ['base64', 'Zm9v\nYmFy\nYmF6\n', 2],
   ['base64', 'Zm9vYmF', 0],
