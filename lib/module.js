@@ -162,8 +162,12 @@ Module._findPath = function(request, paths) {
   }
 
   var named = packageMap.splitRequest(request);
+  // A package name without '..' looks only inside each search folder: one stat tells that a
+  // folder is missing (most kesh_modules up the tree are) instead of a dozen failed probes.
+  var inside = named && request.indexOf('..') === -1;
 
   for (var i = 0, PL = paths.length; i < PL; i++) {
+    if (inside && fsBinding.internalModuleStat(paths[i]) !== 1) continue;
     var basePath = path.resolve(paths[i], request);
     var filename = named && tryExports(path.resolve(paths[i], named[0]), named[1], request);
 

@@ -116,6 +116,16 @@ bool ReadOptions(JSContext* cx, JS::HandleValue value, bool compiling, ScriptOpt
   return true;
 }
 
+// The text (argument 0) and options (argument 1) of a call that compiles; the text is kept
+// for the source lines of reports.
+bool ReadSource(JSContext* cx, const JS::CallArgs& args, std::string* source, ScriptOptions* options) {
+  Utf8Value code(cx, args.get(0));
+  if (!code.ok() || !ReadOptions(cx, args.get(1), true, options)) return false;
+  source->assign(code.get(), code.length());
+  RegisterScriptSource(options->filename, *source);
+  return true;
+}
+
 // Gives the pending exception its source line (AppendExceptionLine) and leaves it pending.
 void DecoratePendingError(JSContext* cx) {
   JS::ExceptionStack es(cx);
@@ -195,12 +205,9 @@ class ContextifyScript : public BaseObject {
     if (!args.isConstructing()) return ThrowTypeError(cx, "Must call vm.Script as a constructor.");
     JS::RootedObject obj(cx, NewWrapperObject(cx, &kClass, args));
     if (!obj) return false;
-    Utf8Value code(cx, args.get(0));
-    if (!code.ok()) return false;
+    std::string source;
     ScriptOptions options;
-    if (!ReadOptions(cx, args.get(1), true, &options)) return false;
-    std::string source(code.get(), code.length());
-    RegisterScriptSource(options.filename, source);
+    if (!ReadSource(cx, args, &source, &options)) return false;
     RefPtr<JS::Stencil> stencil = CompileScript(cx, ScriptScope::kGlobal, options.filename, source);
     if (!stencil) {
       if (options.display_errors) DecoratePendingError(cx);
@@ -287,12 +294,9 @@ const JSClass ContextifyScript::kClass = MakeWrapperClass("ContextifyScript");
 // cached in memory; a large file's compiled form is kept on disk between runs.
 bool RunOnce(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  Utf8Value code(cx, args.get(0));
-  if (!code.ok()) return false;
+  std::string source;
   ScriptOptions options;
-  if (!ReadOptions(cx, args.get(1), true, &options)) return false;
-  std::string source(code.get(), code.length());
-  RegisterScriptSource(options.filename, source);
+  if (!ReadSource(cx, args, &source, &options)) return false;
   JS::RootedScript script(cx, CompileToRunOnce(cx, options.filename, source));
   if (!script) {
     if (options.display_errors) DecoratePendingError(cx);

@@ -34,7 +34,10 @@ var root = tree.build('resolve', {
   'app/sub/kesh_modules/shadowed.js': 'module.exports = "sub";',
   'real/target.js': 'module.exports = {};',
   'app/link.js': { link: '../real/target.js' },
-  'app/linkdir': { link: '../real' }
+  'app/linkdir': { link: '../real' },
+  'linked/req.js': 'module.exports = require;',
+  'linked/kesh_modules': { link: '../real/mods' },
+  'real/mods/via-link.js': ''
 });
 function at(rel) {
   return path.join(root, rel);
@@ -42,6 +45,7 @@ function at(rel) {
 
 var appRequire = require(at('app/entry.js'));
 var deepRequire = require(at('app/sub/deep/req.js'));
+var linkedRequire = require(at('linked/req.js'));
 
 [
   // [require function, request, expected file (relative to the tree) or built-in name]
@@ -66,7 +70,10 @@ var deepRequire = require(at('app/sub/deep/req.js'));
   [appRequire, 'dep', 'app/kesh_modules/dep/index.js'],
   [deepRequire, 'dep', 'app/kesh_modules/dep/index.js', 'kesh_modules of a directory above'],
   [deepRequire, 'shadowed', 'app/sub/kesh_modules/shadowed.js', 'the nearest kesh_modules wins'],
-  [deepRequire, 'dep/kesh_modules/inner', 'app/kesh_modules/dep/kesh_modules/inner.js']
+  [deepRequire, 'dep/kesh_modules/inner', 'app/kesh_modules/dep/kesh_modules/inner.js'],
+  [deepRequire, 'x/../../../kesh_modules/shadowed', 'app/sub/kesh_modules/shadowed.js',
+   'a name that climbs out of a search folder that does not exist'],
+  [linkedRequire, 'via-link', 'real/mods/via-link.js', 'a kesh_modules that is a link']
 ].forEach(function(c) {
   var expected = c[2].indexOf('/') === -1 ? c[2] : at(c[2]);
   common.equal(c[0].resolve(c[1]), expected, c[3] || c[1]);
@@ -87,16 +94,19 @@ common.equal(appRequire('path'), path);
 });
 
 // Files made while the process runs are found in folders it has looked in already: a plain
-// file, a link to a file, and a link in a folder reached through a link.
+// file, a link to a file, a link in a folder reached through a link, and a kesh_modules folder
+// where there was none.
 [
-  ['./later', { 'app/later.js': 'module.exports = "later";' }, 'app/later.js'],
-  ['./laterlink', { 'app/laterlink.js': { link: '../real/later-target.js' },
-                    'real/later-target.js': '' }, 'real/later-target.js'],
-  ['./linkdir/second', { 'real/second.js': '' }, 'real/second.js']
+  [appRequire, './later', { 'app/later.js': 'module.exports = "later";' }, 'app/later.js'],
+  [appRequire, './laterlink', { 'app/laterlink.js': { link: '../real/later-target.js' },
+                                'real/later-target.js': '' }, 'real/later-target.js'],
+  [appRequire, './linkdir/second', { 'real/second.js': '' }, 'real/second.js'],
+  [deepRequire, 'later-dep', { 'app/sub/deep/kesh_modules/later-dep/index.js': '' },
+   'app/sub/deep/kesh_modules/later-dep/index.js']
 ].forEach(function(c) {
-  common.throws(function() { appRequire.resolve(c[0]); }, "Cannot find module '" + c[0] + "'");
-  tree.build('resolve', c[1]);
-  common.equal(appRequire.resolve(c[0]), at(c[2]), c[0] + ' once it exists');
+  common.throws(function() { c[0].resolve(c[1]); }, "Cannot find module '" + c[1] + "'");
+  tree.build('resolve', c[2]);
+  common.equal(c[0].resolve(c[1]), at(c[3]), c[1] + ' once it exists');
 });
 common.equal(appRequire('./later'), 'later');
 
