@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "buffer/string_bytes.h"
 #include "core/util.h"
+#include "stream/stream_poll.h"
 
 namespace kesh {
 
@@ -32,6 +33,9 @@ constexpr size_t kStackStorage = 16384;
 constexpr size_t kCopyLimit = 256;
 constexpr size_t kMaxStorage = INT32_MAX;
 constexpr size_t kStackBuffers = 16;
+// Reads this large come from a peer sending in bulk, whose next piece is soon there; small
+// ones (requests, messages) are answered and then wait.
+constexpr ssize_t kBulkRead = 16384;
 
 size_t AlignUp(size_t n) { return (n + kAlignment - 1) & ~(kAlignment - 1); }
 
@@ -323,6 +327,7 @@ void StreamWrap::OnRead(uv_stream_t* handle, ssize_t nread, const uv_buf_t* buf)
   }
   CHECK(!wrap->IsWeak());
   Environment* env = wrap->env();
+  if (nread >= kBulkRead) env->part<StreamPoll>()->Touch();
   JSAutoRealm ar(env->cx(), env->global());
   wrap->callbacks_->DoRead(handle, nread, buf, pending);
 }
@@ -607,6 +612,7 @@ void StreamWrap::AfterWrite(uv_write_t* req, int status) {
   CHECK(!w->IsWeak());
   CHECK(!wrap->IsWeak());
   Environment* env = w->env();
+  if (status == 0) env->part<StreamPoll>()->Touch();
   JSContext* cx = env->cx();
   JSAutoRealm ar(cx, env->global());
   JS::RootedObject req_object(cx, w->object());
