@@ -2,12 +2,12 @@
 
 // Finds the file that a require names, by the loader's rules, in a host that says which files
 // exist: the disk while a project is packed, the package's records when it runs. A host has
-// isFile (path), isBuiltin (name) and packageJson (folder), the latter what the runtime's
-// package maps (`packageMap`) read of the folder's package.json, or a false value.
-function Resolver(host, path, packageMap) {
+// isFile (path), isBuiltin (name), packageMap () (the runtime's package maps, which a host
+// may load when first asked) and packageJson (folder), what those maps read of the folder's
+// package.json, or a false value.
+function Resolver(host, path) {
   this._host = host;
   this._path = path;
-  this._packageMap = packageMap;
   this._pathRequest = path.sep === '\\' ? /^(\.\.?([\\\/]|$)|[\\\/]|[a-zA-Z]:)/ : /^(\.\.?(\/|$)|\/)/;
   this._trailingSlash = path.sep === '\\' ? /[\\\/]$/ : /\/$/;
 }
@@ -35,7 +35,7 @@ Resolver.prototype.resolve = function(request, basedir, from) {
   var folderOnly = this._trailingSlash.test(request);
   if (this.isPathRequest(request))
     return this._fileOrFolder(path.resolve(basedir, request), folderOnly);
-  var named = this._packageMap.splitRequest(request);
+  var named = this._host.packageMap().splitRequest(request);
   var folders = this.packageFolders(basedir);
   for (var i = 0; i < folders.length; i++) {
     var found = (named && this._exported(path.join(folders[i], named[0]), named[1], request)) ||
@@ -46,15 +46,16 @@ Resolver.prototype.resolve = function(request, basedir, from) {
 };
 
 Resolver.prototype._exported = function(dir, subpath, request) {
-  var file = this._packageMap.exportedFile(this._host.packageJson(dir), dir, subpath, request);
-  if (file && !this._host.isFile(file)) throw Resolver.notFound(file);
+  var host = this._host;
+  var file = host.packageMap().exportedFile(host.packageJson(dir), dir, subpath, request);
+  if (file && !host.isFile(file)) throw Resolver.notFound(file);
   return file;
 };
 
 Resolver.prototype._import = function(request, basedir, from) {
   var host = this._host;
   from = from || this._path.join(basedir, '[eval]');
-  var found = this._packageMap.importTarget(request, basedir, from, host.packageJson);
+  var found = host.packageMap().importTarget(request, basedir, from, host.packageJson);
   if (found.bare)
     return host.isBuiltin(found.bare) ? found.bare : this.resolve(found.bare, basedir, from);
   if (!host.isFile(found.file)) throw Resolver.notFound(found.file);

@@ -42,8 +42,9 @@ function Walker(options, report) {
   this._resolver = new Resolver({
     isFile: function(p) { return self._diskIsFile(p); },
     isBuiltin: isBuiltin,
+    packageMap: function() { return packageMap; },
     packageJson: function(dir) { return self._packageJson(dir); }
-  }, path, packageMap);
+  }, path);
 }
 
 Walker.prototype.addCode = function(file, from) {

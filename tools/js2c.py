@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Embeds script sources as static byte arrays: js2c.py OUTPUT.cc BOOTSTRAP CONFIG LIBFILES...
 
-The bootstrap is named "kesh", the configuration "config", and each library file its path
-below lib/ without the ".js" suffix.
+The bootstrap is named "kesh", the configuration "config", each library file its path
+below lib/ without the ".js" suffix, and a part of app/ that executables carrying an
+application have built in "_" and its name (app/packaged_fs.js: "_packaged_fs").
 """
 import os
 import sys
@@ -15,6 +16,8 @@ def name_of(path, lib_root):
     if base.startswith('config'):
         return 'config'
     rel = os.path.relpath(path, lib_root)
+    if rel.startswith('..'):
+        rel = '_' + base
     return rel[:-3] if rel.endswith('.js') else rel
 
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace kesh {
 
@@ -26,14 +27,13 @@ uint64_t ExecutableExtent(int fd) {
     return 0;
   uint64_t end = std::max<uint64_t>(eh.e_ehsize, eh.e_phoff + uint64_t{eh.e_phnum} * eh.e_phentsize);
   end = std::max<uint64_t>(end, eh.e_shoff + uint64_t{eh.e_shnum} * eh.e_shentsize);
-  for (unsigned i = 0; i < eh.e_phnum; i++) {
-    ElfW(Phdr) ph;
-    if (!ReadAt(fd, eh.e_phoff + uint64_t{i} * sizeof ph, &ph, sizeof ph)) return 0;
-    end = std::max<uint64_t>(end, uint64_t{ph.p_offset} + ph.p_filesz);
-  }
-  for (unsigned i = 0; i < eh.e_shnum; i++) {
-    ElfW(Shdr) sh;
-    if (!ReadAt(fd, eh.e_shoff + uint64_t{i} * sizeof sh, &sh, sizeof sh)) return 0;
+  // Each table in one read: a start reads them every time.
+  std::vector<ElfW(Phdr)> phs(eh.e_phnum);
+  if (!ReadAt(fd, eh.e_phoff, phs.data(), phs.size() * sizeof(ElfW(Phdr)))) return 0;
+  for (const ElfW(Phdr)& ph : phs) end = std::max<uint64_t>(end, uint64_t{ph.p_offset} + ph.p_filesz);
+  std::vector<ElfW(Shdr)> shs(eh.e_shnum);
+  if (!ReadAt(fd, eh.e_shoff, shs.data(), shs.size() * sizeof(ElfW(Shdr)))) return 0;
+  for (const ElfW(Shdr)& sh : shs) {
     if (sh.sh_type != SHT_NOBITS) end = std::max<uint64_t>(end, uint64_t{sh.sh_offset} + sh.sh_size);
   }
   return end;

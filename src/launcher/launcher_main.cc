@@ -34,10 +34,12 @@ int Damaged(const char* argv0) {
 
 // dlopen of the file through its descriptor, which names the very file that was checked. The
 // loader knows a library by that name: the descriptor stays open until all are loaded, so that
-// no two share it.
-void* LoadFrom(int fd) {
+// no two share it. Only the runtime is opened `global`, which makes it and everything it needs
+// visible to native addons: a library opened before it then binds its own symbols without
+// first searching every library loaded ahead of it.
+void* LoadFrom(int fd, bool global) {
   std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL);
+  return dlopen(path.c_str(), RTLD_LAZY | (global ? RTLD_GLOBAL : RTLD_LOCAL));
 }
 
 }  // namespace
@@ -52,11 +54,12 @@ int main(int argc, char** argv) {
   std::vector<UniqueFd> loaded;
   for (const CarriedLibrary& lib : carried.libraries) {
     bool damaged = false;
+    bool last = &lib == &carried.libraries.back();
     runtime = nullptr;
     if (cache.valid()) {
       UniqueFd cached = cache.Place(self.get(), carried.begin, lib, &damaged);
       if (damaged) return Damaged(argv0);
-      if (cached.valid()) runtime = LoadFrom(cached.get());
+      if (cached.valid()) runtime = LoadFrom(cached.get(), last);
       if (runtime) loaded.push_back(std::move(cached));
     }
     // No trusted folder, a full one, or one the loader cannot map from (mounted noexec).
@@ -67,7 +70,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "%s: cannot unpack %s: %s\n", argv0, lib.name, strerror(errno));
         return kCannotLoadExitCode;
       }
-      runtime = LoadFrom(memory.get());
+      runtime = LoadFrom(memory.get(), last);
       if (!runtime) {
         fprintf(stderr, "%s: cannot load %s: %s\n", argv0, lib.name, dlerror());
         return kCannotLoadExitCode;
