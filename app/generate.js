@@ -149,9 +149,11 @@ function generate(packed, options, report) {
                   path.basename(dist.housing, '.exe') + '.size']);
     return null;
   }
+  // The housing has the maker's startup image built in: the group names it by its words (made
+  // by the same build, with its CRC) instead of carrying a copy that every start would compare.
   var d = images.description;
   var group = Buffer.concat([housing].concat(imageParts(images.context, d.context.reservations),
-                                             imageParts(images.startup, d.startup.reservations)));
+                                             imageParts(new Buffer(0), d.startup.reservations)));
   options.progress.stage('writing');
   var output = path.resolve(options.output);
   var temp = path.join(path.dirname(output), '.' + path.basename(output) + '.pellis-' + process.pid);

@@ -83,8 +83,10 @@ bool MatchImage(int fd, const Extent& extent, const KnownImage& known) {
   return true;
 }
 
+// An image of the known size, or none at all, under the known CRC word.
 bool IsKnown(const Extent& extent, const KnownImage* known) {
-  return known && known->size == extent.size && known->crc == extent.words[kWordCrc];
+  return known && (known->size == extent.size || extent.size == 0) &&
+         known->crc == extent.words[kWordCrc];
 }
 
 }  // namespace
@@ -136,7 +138,7 @@ bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out,
   if (!ReadExtent(fd, startup.begin - kWordsBytes, build_hash, &context)) return false;
   Group group;
   group.startup_is_known = IsKnown(startup, known);
-  bool startup_ok = group.startup_is_known ? MatchImage(fd, startup, *known)
+  bool startup_ok = group.startup_is_known ? startup.size == 0 || MatchImage(fd, startup, *known)
                                            : ReadImage(fd, startup, &group.startup);
   if (!startup_ok || !ReadImage(fd, context, &group.context)) return false;
   *out = std::move(group);

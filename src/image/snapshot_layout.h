@@ -7,7 +7,9 @@
 // offset; anything before it (the executable, older groups) is ignored. The seven words before
 // each image are stored nearest-first: word 0 sits right before the image. They identify it:
 // magic, format version, a hash of the engine build that made it, the CRC-32 of the image
-// bytes, then zeros. A group that fails any of this is treated as absent.
+// bytes, then zeros. A group that fails any of this is treated as absent. A startup image of
+// no bytes whose CRC word is that of the reader's known image (the one built into the
+// runtime that made the group) stands for that image.
 #ifndef KESH_SNAPSHOT_LAYOUT_H_
 #define KESH_SNAPSHOT_LAYOUT_H_
 
@@ -76,8 +78,8 @@ struct KnownImage {
 // Reads the group at the end of the open file `fd`, which is `file_size` bytes long. False,
 // with `out` untouched, when the file does not end in a sound group made by `build_hash`.
 // A startup image whose size and CRC word are those of `known` is compared with it instead
-// of being copied and checksummed, which is as strict and spares the copy of the image that
-// every packaged executable carries.
+// of being copied and checksummed, which is as strict; one of no bytes with that CRC word is
+// `known` itself.
 bool ReadGroup(int fd, uint64_t file_size, uint32_t build_hash, Group* out,
                const KnownImage* known = nullptr);
 

@@ -230,6 +230,30 @@ TEST_F(Pellis, PackagedAxiosReachesALocalServer) {
   EXPECT_EQ(r.out, ReadText(kFixtures + "axios/expected.txt"));
 }
 
+// The executable names the housing's own startup image by its words instead of carrying a
+// copy; damage to those words or to the context image is reported, not run.
+TEST_F(Pellis, DamagedImageWordsAreReported) {
+  WriteText(dir_ / "project/main.js", "console.log('ran');\n");
+  ProcessResult made = Package((dir_ / "project/main.js").string(), "app");
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(Run("app").out, "ran\n");
+  const std::string good = ReadText(dir_ / "app");
+  const size_t crc_word = good.size() - 4 - 16;  // the fourth word before the startup image's end
+  const size_t context_end = good.size() - 4 - 28 - 4;
+  for (size_t at : {crc_word, context_end - 1}) {
+    SCOPED_TRACE(at);
+    std::string bad = good;
+    bad[at] ^= 0x20;
+    WriteText(dir_ / "bad", bad);
+    fs::permissions(dir_ / "bad", fs::perms::owner_all);
+    ProcessResult r = Run("bad");
+    EXPECT_EQ(r.status, 13);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "the application image in " + (dir_ / "bad").string() +
+                         " is damaged or was made for another build\n");
+  }
+}
+
 TEST_F(Pellis, WarnsAboutRequiresItCannotFollow) {
   ProcessResult r = Package(kFixtures + "overlay/main.js", "overlay",
                             {"--config", kFixtures + "overlay/pellis.json"});

@@ -183,6 +183,40 @@ TEST(Layout, KnownStartupImageIsComparedNotCopied) {
   EXPECT_EQ(Of(g.startup), other);
 }
 
+// A group may name the known startup image by its words alone, carrying none of its bytes;
+// the words must be those of the very image the reader holds.
+TEST(Layout, KnownStartupImageMayBeLeftOut) {
+  Bytes file = Concat({kExecutable, MakeGroup(kStartup, kContext)});
+  file.erase(file.end() - 4 - kStartup.size(), file.end() - 4);
+  StoreWord(&file, file.size() - 4, 0);
+  const size_t crc_word = file.size() - 4 - 4 * (kesh::snapshot::kWordCrc + 1);
+  Bytes other = Text("another image bytes");
+  auto known_of = [](const Bytes& image) {
+    return kesh::snapshot::KnownImage{image.data(), image.size(),
+                                      kesh::snapshot::Crc32(image.data(), image.size())};
+  };
+  kesh::snapshot::KnownImage known = known_of(kStartup), another = known_of(other);
+  Group g;
+  ASSERT_TRUE(Read(file, &g, &known));
+  EXPECT_TRUE(g.startup_is_known);
+  EXPECT_EQ(g.startup.size(), 0u);
+  EXPECT_EQ(Of(g.context), kContext);
+
+  Bytes damaged = file;
+  damaged[crc_word] ^= 0x01;
+  struct {
+    const char* name;
+    const Bytes* file;
+    const kesh::snapshot::KnownImage* known;
+  } absent[] = {{"no_known_image", &file, nullptr},
+                {"another_known_image", &file, &another},
+                {"damaged_crc_word", &damaged, &known}};
+  for (const auto& c : absent) {
+    Group d;
+    EXPECT_FALSE(Read(*c.file, &d, c.known)) << c.name;
+  }
+}
+
 TEST(Layout, WordsNameTheImage) {
   kesh::snapshot::Words w = kesh::snapshot::WordsFor(kStartup.data(), kStartup.size(), kBuild);
   EXPECT_EQ(w[kesh::snapshot::kWordMagic], kesh::snapshot::kMagic);
