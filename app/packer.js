@@ -31,7 +31,8 @@ function pack(parts, records, root, entry) {
              record.code !== null ? JSON.stringify(record.code) : '0', ',',
              record.content !== null ? contentRecord(record.content) : '0', ',',
              record.links !== null ? JSON.stringify(record.links) : '0', ',',
-             record.stat ? JSON.stringify(record.stat) : '0', ',\n');
+             record.stat ? JSON.stringify(record.stat) : '0', ',',
+             record.module ? '1' : '0', ',\n');
   });
   out.push('], ', JSON.stringify(keyOf(root, entry)), ');\n};\n');
   return out.join('');

@@ -2,9 +2,9 @@
 // listings and file attributes from the records packed after it and leaves everything else to
 // the runtime: built-in modules, and files outside the package, load the ordinary way.
 //
-// `records` is a flat list of (path, code, content, links, stat) with paths relative to the
-// project's folder, which at run time is the folder of the executable. `entry` is the path of
-// the main module.
+// `records` is a flat list of (path, code, content, links, stat, module) with paths relative
+// to the project's folder, which at run time is the folder of the executable; `module` is 1
+// for code the compiler found to be an ES module. `entry` is the path of the main module.
 function prelude(process, require, console, Resolver, records, entry) {
   'use strict';
 
@@ -23,10 +23,13 @@ function prelude(process, require, console, Resolver, records, entry) {
     return RuntimeModule || (RuntimeModule = __require('module'));
   }
 
-  var CODE = 0, CONTENT = 1, LINKS = 2, STAT = 3;
+  var CODE = 0, CONTENT = 1, LINKS = 2, STAT = 3, MODULE = 4;
   var table = new Map();
-  for (var i = 0; i < records.length; i += 5) {
-    table.set(records[i], [records[i + 1], records[i + 2], records[i + 3], records[i + 4]]);
+  var outside = false;  // whether any record lies outside the project's folder
+  for (var i = 0; i < records.length; i += 6) {
+    table.set(records[i], [records[i + 1], records[i + 2], records[i + 3], records[i + 4],
+                           records[i + 5]]);
+    if (records[i] === '..' || records[i].slice(0, 3) === '../') outside = true;
   }
 
   var root = path.dirname(process.execPath);
@@ -51,6 +54,9 @@ function prelude(process, require, console, Resolver, records, entry) {
     } else if (abs === root) {
       key = '.';
     } else {
+      // Lookups of the folders above the project (for a package.json) are common, such
+      // records rare: their keys are only worked out when there are some.
+      if (!outside) return false;
       key = path.relative(root, abs);
     }
     if (win32) key = key.replace(/\\/g, '/');
@@ -107,27 +113,10 @@ function prelude(process, require, console, Resolver, records, entry) {
     packageJson: packageJson
   }, path);
 
-  // Whether a stored file is an ES module: .mjs, or .js under a stored package.json that
-  // says "type": "module", as the compiler decided.
-  var packageTypes = new Map();
+  // Whether a stored file is an ES module, as the compiler decided from its name and the
+  // "type" of its package.
   function isStoredModule(f) {
-    var ext = path.extname(f);
-    if (ext !== '.js') return ext === '.mjs';
-    for (var dir = path.dirname(f); ; dir = path.dirname(dir)) {
-      var type = packageTypes.get(dir);
-      if (type === undefined) {
-        var pkg;
-        try {
-          pkg = packageJson(dir);
-        } catch (err) {
-          pkg = { type: undefined };  // one that does not parse is no module package
-        }
-        type = pkg ? (pkg.type === 'module' ? 'module' : 'commonjs') : null;
-        packageTypes.set(dir, type);
-      }
-      if (type) return type === 'module';
-      if (path.dirname(dir) === dir) return false;
-    }
+    return lookup(f, MODULE) === 1;
   }
 
   // The ES module loader, its files served from the package in front of the disk. Loaded by

@@ -21,6 +21,7 @@ function Record() {
   this.content = null;  // a Buffer
   this.links = null;    // the names of the entries of a folder
   this.stat = null;
+  this.module = false;  // code that runs as an ES module
 }
 
 // `options`: root (the input's folder), patches (absolute path -> [text, replacement, ...]),
@@ -91,12 +92,16 @@ Walker.prototype._storeCode = function(file, from) {
   source = this._patch(file, source).replace(/^\ufeff/, '');
   var body = this._moduleBody(file, source);
   if (body === null) return;
+  var isModule = false;
   if (!/\.json$/.test(file)) {
     body = deshebang(body);
-    this._primaries(file, body, from, this._isModuleFile(file));
+    isModule = this._isModuleFile(file);
+    this._primaries(file, body, from, isModule);
   }
   this._storePackageJsons();
-  this._record(file).code = body;
+  var record = this._record(file);
+  record.code = body;
+  record.module = isModule;
   this._progress.stored(Buffer.byteLength(body));
   this._queue.push({ run: this._storeStat, path: file });
   this._report.info(['The file was included into output executable as js code', file]);
