@@ -20,6 +20,12 @@ var make = vm.runInThisContext(
     '\nreturn prelude(process, require, console, Resolver, records, entry);\n})',
     { filename: path.join(app, 'prelude.js') });
 
+// The runtime's require, with the file-system overlay that housings have built in taken from
+// its source.
+function housingRequire(name) {
+  return name === '_packaged_fs' ? require(path.join(app, 'packaged_fs.js')) : require(name);
+}
+
 function content(text) {
   return function() { return new Buffer(text); };
 }
@@ -30,12 +36,12 @@ function packageRequire(files) {
   var records = [];
   files.forEach(function(line) {
     var tab = line.indexOf('\t');
-    if (tab === -1) records.push(line, 'module.exports = 1;', 0, 0, 0);
-    else records.push(line.slice(0, tab), 0, content(line.slice(tab + 1)), 0, 0);
+    if (tab === -1) records.push(line, 'module.exports = 1;', 0, 0, 0, 0);
+    else records.push(line.slice(0, tab), 0, content(line.slice(tab + 1)), 0, 0, 0);
   });
-  records.push('fuzz-main.js', 'exports.require = require;', 0, 0, 0);
+  records.push('fuzz-main.js', 'exports.require = require;', 0, 0, 0, 0);
   var saved = process.mainModule;
-  make(process, require, console, records, 'fuzz-main.js');
+  make(process, housingRequire, console, records, 'fuzz-main.js');
   var packaged = process.mainModule.exports.require;
   process.mainModule = saved;
   return packaged;
