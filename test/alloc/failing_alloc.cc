@@ -136,7 +136,7 @@ void* memalign(size_t alignment, size_t size) { return __libc_memalign(alignment
 void* aligned_alloc(size_t alignment, size_t size) { return __libc_memalign(alignment, size); }
 
 int posix_memalign(void** out, size_t alignment, size_t size) {
-  void* p = __libc_memalign(alignment, size);
+  void* p = Allocate(__builtin_return_address(0), [=] { return __libc_memalign(alignment, size); });
   if (!p) return 12;  // ENOMEM
   *out = p;
   return 0;
