@@ -1,5 +1,6 @@
 # Start-up from the built-in image against compiling the built-in sources at start and against
-# the bare engine; a packaged hello-world against the same script run by the runtime.
+# the bare engine (its self-hosted code from a cache); a packaged hello-world against the same
+# script run by the runtime.
 set -euo pipefail
 build=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -11,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 python3 "$here/../tools/package.py" "$here/fixtures/hello-app.js" "$work/hello" \
   --housing "$build/housing" --mksnapshot "$build/mksnapshot"
 
-bare=$(mean_ms "$runs" "$build/bare_engine" "$work/empty.js")
+bare=$(mean_ms "$runs" "$build/bare_engine" --self-hosted-cache "$work/self-hosted" "$work/empty.js")
 image=$(mean_ms "$runs" "$build/kesh" -e "")
 source=$(mean_ms "$runs" "$build/kesh_without_image" -e "")
 script=$(mean_ms "$runs" "$build/kesh" "$here/fixtures/hello.js")
