@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "core/env.h"
 #include "core/errors.h"
+#include "core/helper_threads.h"
 #include "core/saved_frames.h"
 #include "core/util.h"
 
@@ -146,7 +148,11 @@ bool Engine::InitializeProcess(const EngineOptions& options, const std::string& 
   ProcessBuildId() = build_id;
   JS::SetProcessBuildIdOp(AppendBuildId);
   if (options.jitless) JS::DisableJitBackend();
-  return JS_Init();
+  if (!JS_Init()) return false;
+  // At most as many helpers as the engine starts on its own: one a processor, up to 8.
+  unsigned cpus = std::thread::hardware_concurrency();
+  UseHelperThreads(cpus < 2 ? 2 : cpus > 8 ? 8 : cpus);
+  return true;
 }
 
 void Engine::ShutdownProcess() { JS_ShutDown(); }
