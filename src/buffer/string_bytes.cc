@@ -367,6 +367,10 @@ size_t TrailingPadding(const CharT* chars, size_t n) {
   return 0;
 }
 
+// Strings up to this length are flattened to be written: copying a short string costs less
+// than walking its pieces.
+constexpr size_t kShortText = 4096;
+
 JSLinearString* Flatten(JSContext* cx, JS::HandleValue value) {
   return value.isString() ? JS_EnsureLinearString(cx, value.toString()) : nullptr;
 }
@@ -464,6 +468,21 @@ size_t StringBytes::Write(JSContext* cx, char* buf, size_t buflen, JS::HandleVal
     if (written) memmove(buf, Buffer::Data(value), written);
     if (chars_written) *chars_written = static_cast<int>(written);
     return written;
+  }
+  // Short ASCII text (the head and body of most HTTP messages) has the same bytes in UTF-8:
+  // flattened and copied, it costs a fraction of what the engine's encoder takes.
+  if (enc == UTF8 && value.isString() && JS::StringHasLatin1Chars(value.toString()) &&
+      JS_GetStringLength(value.toString()) <= kShortText) {
+    JSLinearString* str = Flatten(cx, value);
+    if (!str) return 0;
+    JS::AutoCheckCannotGC nogc;
+    const Latin1Char* chars = JS::GetLatin1LinearStringChars(nogc, str);
+    size_t n = std::min(buflen, JS::GetLinearStringLength(str));
+    if (AsciiPrefix(chars, n) == n) {
+      memcpy(buf, chars, n);
+      if (chars_written) *chars_written = static_cast<int>(n);
+      return n;
+    }
   }
   // The engine's encoder replaces lone surrogates (one-byte strings have none), and walks a
   // string made by concatenation without flattening it, which costs far more than encoding.

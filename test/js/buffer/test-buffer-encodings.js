@@ -38,6 +38,9 @@ var writes = [
   ['', 'base64', ''],
   ['\u4e00aGk=', 'base64', '6869'],
 ];
+// Joined at run time: the engine keeps such a string as its pieces.
+writes.push(['abcdefghij'.repeat(3) + 'xyz', 'utf8', '6162636465666768696a'.repeat(3) + '78797a'],
+            ['abcdefghij'.repeat(3) + '\u00e9', 'utf8', '6162636465666768696a'.repeat(3) + 'c3a9']);
 writes.forEach(function(c) {
   var b = new Buffer(c[0], c[1]);
   common.equal(b.toString('hex'), c[2].replace(/ /g, ''), JSON.stringify(c));

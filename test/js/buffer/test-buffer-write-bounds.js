@@ -46,6 +46,9 @@ var cases = [
   ['utf8', '\ud83d\ude00'.repeat(10), SIZE - 7],
   ['utf8', 'a\ud800b'.repeat(10), SIZE - 11],
   ['utf8', rope('abcdefghij'.repeat(3), '\u20ac\u20ac'), SIZE - 32],
+  ['utf8', rope('abcdefghij'.repeat(3), 'xyz'), SIZE - 20],
+  ['utf8', rope('abcdefghij'.repeat(3), 'xyz'), 3, 31],
+  ['utf8', rope('abcdefghij'.repeat(3), '\u00e9'), SIZE - 31],
   ['utf8', rope('\u00e9'.repeat(12), 'xyz'), SIZE - 5],
   ['utf8', rope('\u20ac'.repeat(8), '\u20ac'), SIZE - 10],
   ['ascii', 'abcdefghijklmnopqrstuvwxyz', SIZE - 9],
@@ -76,7 +79,8 @@ cases.forEach(function(c) {
       common.equal(buf[i], FILL, name + ': byte ' + i + ' outside the ' + n + ' written');
   }
   // As much as fits is written (whole characters for UTF-8 and UCS-2).
-  if (enc === 'base64' || enc === 'binary' || enc === 'ascii')
+  if (enc === 'base64' || enc === 'binary' || enc === 'ascii' ||
+      (enc === 'utf8' && /^[\x00-\x7f]*$/.test(string)))
     common.equal(n, Math.min(room, whole.length), name + ' count');
 });
 
