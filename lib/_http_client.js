@@ -223,12 +223,12 @@ function socketCloseListener() {
     req.socket._hadError = true;
   }
 
-  // Output that never made it to the socket is dropped.
-  if (req.output)
+  // Output that never made it to the socket is dropped (the shared empty queue is left alone).
+  if (req.output && req.output.length)
     req.output.length = 0;
-  if (req.outputEncodings)
+  if (req.outputEncodings && req.outputEncodings.length)
     req.outputEncodings.length = 0;
-  if (req.outputCallbacks)
+  if (req.outputCallbacks && req.outputCallbacks.length)
     req.outputCallbacks.length = 0;
 
   if (parser) {

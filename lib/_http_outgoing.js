@@ -111,17 +111,10 @@ function isSeparateEncoding(encoding) {
 function OutgoingMessage() {
   Stream.call(this);
 
-  // Writes waiting for the socket: data, encoding, callback.
-  this.output = [];
-  this.outputEncodings = [];
-  this.outputCallbacks = [];
-
   this.writable = true;
 
   this.chunkedEncoding = false;
   this.shouldKeepAlive = true;
-  // Automatic headers the user removed.
-  this._removedHeader = {};
 
   this.finished = false;
   this._headerSent = false;
@@ -130,9 +123,29 @@ function OutgoingMessage() {
   this.connection = null;
   this._header = null;
   this._headers = null;
-  this._headerNames = {};
 }
 util.inherits(OutgoingMessage, Stream);
+// Most messages go out whole with a socket at hand and set no header one by one: their
+// queues and name tables stay these shared empty ones, frozen so that nothing can fill them,
+// until the first entry makes a message its own (ownOutput, ownNames).
+var noOutput = Object.freeze([]);
+var noNames = Object.freeze({});
+// Writes waiting for the socket: data, encoding, callback.
+OutgoingMessage.prototype.output = noOutput;
+OutgoingMessage.prototype.outputEncodings = noOutput;
+OutgoingMessage.prototype.outputCallbacks = noOutput;
+// Automatic headers the user removed.
+OutgoingMessage.prototype._removedHeader = noNames;
+// Lower-case names of the headers set, as first given.
+OutgoingMessage.prototype._headerNames = noNames;
+
+function ownOutput(msg) {
+  if (msg.output === noOutput) {
+    msg.output = [];
+    msg.outputEncodings = [];
+    msg.outputCallbacks = [];
+  }
+}
 // Settings that most messages keep as they start: an object that never changes them costs
 // nothing to make.
 // The connection closes after this message.
@@ -177,6 +190,7 @@ OutgoingMessage.prototype._send = function(data, encoding, callback) {
     if (typeof data === 'string' && !isSeparateEncoding(encoding)) {
       data = this._header + data;
     } else {
+      ownOutput(this);
       this.output.unshift(this._header);
       this.outputEncodings.unshift('binary');
       this.outputCallbacks.unshift(null);
@@ -224,6 +238,7 @@ OutgoingMessage.prototype._writeRaw = function(data, encoding, callback) {
 
 
 OutgoingMessage.prototype._buffer = function(data, encoding, callback) {
+  ownOutput(this);
   this.output.push(data);
   this.outputEncodings.push(encoding);
   this.outputCallbacks.push(callback);
@@ -431,11 +446,15 @@ OutgoingMessage.prototype.setHeader = function(name, value) {
 
   var key = lowerCase(name);
   this._headers[key] = value;
-  if (this._headerNames[key] === undefined)
+  if (this._headerNames[key] === undefined) {
+    if (this._headerNames === noNames) this._headerNames = {};
     this._headerNames[key] = name;
+  }
 
-  if (automaticHeaders[key])
+  if (automaticHeaders[key]) {
+    if (this._removedHeader === noNames) this._removedHeader = {};
     this._removedHeader[key] = false;
+  }
 };
 
 
@@ -458,14 +477,16 @@ OutgoingMessage.prototype.removeHeader = function(name) {
 
   var key = typeof name === 'string' ? lowerCase(name) : name.toLowerCase();
 
-  if (key === 'date')
+  if (key === 'date') {
     this.sendDate = false;
-  else if (automaticHeaders[key])
+  } else if (automaticHeaders[key]) {
+    if (this._removedHeader === noNames) this._removedHeader = {};
     this._removedHeader[key] = true;
+  }
 
   if (this._headers) {
     delete this._headers[key];
-    delete this._headerNames[key];
+    if (this._headerNames !== noNames) delete this._headerNames[key];
   }
 };
 
