@@ -42,7 +42,8 @@ void MakeFolders(const std::string& path) {
 
 // Owned by this user and writable by no one else.
 bool Private(const struct stat& st, mode_t type) {
-  return (st.st_mode & S_IFMT) == type && st.st_uid == geteuid() && (st.st_mode & 022) == 0;
+  static const uid_t user = geteuid();  // asked once: every start checks a dozen files
+  return (st.st_mode & S_IFMT) == type && st.st_uid == user && (st.st_mode & 022) == 0;
 }
 
 // What changes whenever a file's bytes are changed or the file is replaced.
@@ -78,8 +79,14 @@ std::string TemporaryName(const std::string& entry) {
 LibraryCache LibraryCache::Open() {
   std::string base = CacheBase();
   if (base.empty()) return LibraryCache(UniqueFd());
-  MakeFolders(base + "/" + kFolder);
-  UniqueFd dir(open((base + "/" + kFolder).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  std::string folder = base + "/" + kFolder;
+  const int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  UniqueFd dir(open(folder.c_str(), flags));
+  // Made only when missing: later starts open it at once.
+  if (!dir.valid() && errno == ENOENT) {
+    MakeFolders(folder);
+    dir = UniqueFd(open(folder.c_str(), flags));
+  }
   struct stat st;
   if (!dir.valid() || fstat(dir.get(), &st) != 0 || !Private(st, S_IFDIR) || (st.st_mode & 077) != 0)
     dir.Reset();
