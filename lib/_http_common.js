@@ -25,6 +25,11 @@ var kOnHeadersComplete = HTTPParser.kOnHeadersComplete | 0;
 var kOnBody = HTTPParser.kOnBody | 0;
 var kOnMessageComplete = HTTPParser.kOnMessageComplete | 0;
 
+// The headers a parser collected from earlier batches of a head: most heads come in one
+// batch, so a parser holds this shared empty list, frozen so that nothing can fill it, until
+// a batch comes early.
+var noHeaders = Object.freeze([]);
+
 
 // Only called when the head arrived in more than one chunk and a batch of headers had to be
 // passed on early: collects them until the head is complete.
@@ -46,7 +51,8 @@ function parserOnHeadersComplete(info) {
 
   if (!headers) {
     headers = parser._headers;
-    parser._headers = [];
+    if (headers === noHeaders) headers = [];
+    parser._headers = noHeaders;
   }
 
   if (!url) {
@@ -127,7 +133,7 @@ function parserOnMessageComplete() {
     var headers = parser._headers;
     if (headers.length) {
       parser.incoming._addHeaderLines(headers, headers.length);
-      parser._headers = [];
+      parser._headers = noHeaders;
       parser._url = '';
     }
 
@@ -140,16 +146,21 @@ function parserOnMessageComplete() {
 }
 
 
+// The parsers of the pool find their callbacks on their prototype: a parser of its own
+// (every open connection has one) then needs no room for them.
+function PooledParser() {}
+PooledParser.prototype = Object.create(HTTPParser.prototype);
+PooledParser.prototype.constructor = PooledParser;
+PooledParser.prototype[kOnHeaders] = parserOnHeaders;
+PooledParser.prototype[kOnHeadersComplete] = parserOnHeadersComplete;
+PooledParser.prototype[kOnBody] = parserOnBody;
+PooledParser.prototype[kOnMessageComplete] = parserOnMessageComplete;
+
 var parsers = new FreeList('parsers', 1000, function() {
-  var parser = new HTTPParser(HTTPParser.REQUEST);
+  var parser = Reflect.construct(HTTPParser, [HTTPParser.REQUEST], PooledParser);
 
-  parser._headers = [];
+  parser._headers = noHeaders;
   parser._url = '';
-
-  parser[kOnHeaders] = parserOnHeaders;
-  parser[kOnHeadersComplete] = parserOnHeadersComplete;
-  parser[kOnBody] = parserOnBody;
-  parser[kOnMessageComplete] = parserOnMessageComplete;
 
   return parser;
 });
@@ -161,7 +172,7 @@ exports.parsers = parsers;
 function freeParser(parser, req, socket) {
   if (parser) {
     // A head cut off mid-way must not reach the parser's next connection.
-    parser._headers = [];
+    parser._headers = noHeaders;
     parser._url = '';
     parser.onIncoming = null;
     if (parser.socket)

@@ -217,13 +217,21 @@ function limits(port) {
   server.maxHeadersCount = 2;
   server.removeAllListeners('request');
   server.on('request', function(req, res) {
-    common.deepEqual(req.rawHeaders, ['A', '1', 'B', '2']);
-    common.deepEqual(req.headers, { a: '1', b: '2' });
+    if (req.url === '/many') {
+      // 40 pairs come in two batches; the cap holds across them.
+      common.deepEqual(req.rawHeaders, ['H0', 'v0', 'H1', 'v1']);
+      common.deepEqual(req.headers, { h0: 'v0', h1: 'v1' });
+    } else {
+      common.deepEqual(req.rawHeaders, ['A', '1', 'B', '2']);
+      common.deepEqual(req.headers, { a: '1', b: '2' });
+    }
     res.end();
   });
-  wire.exchange(port, ['GET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nConnection: close\r\n\r\n'],
+  var many = 'GET /many HTTP/1.1\r\n';
+  for (var i = 0; i < 40; i++) many += 'H' + i + ': v' + i + '\r\n';
+  wire.exchange(port, [many + '\r\nGET / HTTP/1.1\r\nA: 1\r\nB: 2\r\nC: 3\r\nConnection: close\r\n\r\n'],
                 common.mustCall(function(text) {
-    common.ok(/^HTTP\/1.1 200 OK/.test(text));
+    common.equal(text.match(/HTTP\/1.1 200 OK/g).length, 2, text);
     server.close();
   }));
 }
