@@ -37,7 +37,16 @@ var root = tree.build('resolve', {
   'app/linkdir': { link: '../real' },
   'linked/req.js': 'module.exports = require;',
   'linked/kesh_modules': { link: '../real/mods' },
-  'real/mods/via-link.js': ''
+  'real/mods/via-link.js': '',
+  // Folder names that JSON text spells with escapes.
+  'odd/quote"d/req.js': 'module.exports = require;',
+  'odd/quote"d/x.js': '',
+  'odd/back\\slash/req.js': 'module.exports = require;',
+  'odd/back\\slash/x.js': '',
+  'odd/new\nline/req.js': 'module.exports = require;',
+  'odd/new\nline/x.js': '',
+  'odd/\u00e9t\u00e9/req.js': 'module.exports = require;',
+  'odd/\u00e9t\u00e9/x.js': ''
 });
 function at(rel) {
   return path.join(root, rel);
@@ -77,6 +86,15 @@ var linkedRequire = require(at('linked/req.js'));
 ].forEach(function(c) {
   var expected = c[2].indexOf('/') === -1 ? c[2] : at(c[2]);
   common.equal(c[0].resolve(c[1]), expected, c[3] || c[1]);
+});
+
+// A resolution is cached under the JSON text of its request and folders.
+['odd/quote"d', 'odd/back\\slash', 'odd/new\nline', 'odd/\u00e9t\u00e9', 'app'].forEach(function(dir) {
+  var oddRequire = dir === 'app' ? appRequire : require(at(dir + '/req.js'));
+  var file = oddRequire.resolve(dir === 'app' ? './withext' : './x');
+  var key = JSON.stringify({ request: dir === 'app' ? './withext' : './x', paths: [at(dir)],
+                             importing: false });
+  common.equal(Module._pathCache[key], file, 'the cache key of a request from ' + dir);
 });
 
 // Symbolic links lead to one module, cached under its real name.
