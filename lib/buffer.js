@@ -1193,8 +1193,11 @@ Buffer.prototype.writeBigInt64BE = function(value, offset) {
   return writeBig(this, value, offset, false, kMinInt64, kMaxInt64);
 };
 
-// Newer code spells the unsigned accessors with a lower-case "int".
-Object.getOwnPropertyNames(Buffer.prototype).forEach(function(name) {
-  if (/^(read|write)(Big)?UInt/.test(name))
-    Buffer.prototype[name.replace('UInt', 'Uint')] = Buffer.prototype[name];
+// Newer code spells the unsigned accessors with a lower-case "int". Named here: testing every
+// name against a pattern cost every start 0.5 M instructions.
+['readUIntLE', 'readUIntBE', 'readUInt8', 'readUInt16LE', 'readUInt16BE', 'readUInt32LE',
+ 'readUInt32BE', 'writeUIntLE', 'writeUIntBE', 'writeUInt8', 'writeUInt16LE', 'writeUInt16BE',
+ 'writeUInt32LE', 'writeUInt32BE', 'readBigUInt64LE', 'readBigUInt64BE', 'writeBigUInt64LE',
+ 'writeBigUInt64BE'].forEach(function(name) {
+  Buffer.prototype[name.replace('UInt', 'Uint')] = Buffer.prototype[name];
 });
