@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <link.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "core/errors.h"
 #include "core/natives.h"
@@ -95,6 +98,71 @@ bool Builtin(snapshot::KnownImage* out) {
   if (!begin || !end || end <= begin || !&kesh_builtin_image_crc) return false;
   *out = {begin, static_cast<size_t>(end - begin), kesh_builtin_image_crc};
   return true;
+}
+
+// Where the built-in image lies in the executable's file; false when it is not in the main
+// program's own file (an executable loaded as a shared object) or has no file bytes.
+bool BuiltinFileOffset(uint64_t* out) {
+  struct Search {
+    uintptr_t begin, end;
+    bool found;
+    uint64_t offset;
+  } search{reinterpret_cast<uintptr_t>(kesh_builtin_image),
+           reinterpret_cast<uintptr_t>(kesh_builtin_image_end), false, 0};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        Search* search = static_cast<Search*>(data);
+        for (int i = 0; i < info->dlpi_phnum; i++) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
+          if (ph.p_type != PT_LOAD || search->begin < begin || search->end - begin > ph.p_filesz)
+            continue;
+          // The main program is the first object, the one without a name.
+          if (info->dlpi_name && info->dlpi_name[0]) return 1;
+          search->found = true;
+          search->offset = search->begin - begin + ph.p_offset;
+          return 1;
+        }
+        return 0;
+      },
+      &search);
+  *out = search.offset;
+  return search.found;
+}
+
+// A part of the built-in image mapped on its own from the executable's file, which holds the
+// same bytes. The kernel may map a whole cached block of the file, a megabyte or more, on the
+// first touch of any page in it: through the executable's own mapping one module's code made
+// most of the image resident; a mapping of only the part's pages keeps the rest out. The part
+// in place when the file cannot be mapped.
+snapshot::Span OwnMapping(snapshot::Span part) {
+  if (part.empty() || part.data < kesh_builtin_image ||
+      part.data + part.size > kesh_builtin_image_end)
+    return part;
+  static uint64_t image_offset = 0;
+  static const bool in_file = BuiltinFileOffset(&image_offset);
+  if (!in_file) return part;
+  // Each part is mapped once; the agent's thread loads modules too.
+  static std::mutex mutex;
+  static std::map<const uint8_t*, snapshot::Span> mapped_parts;
+  std::lock_guard<std::mutex> lock(mutex);
+  auto known = mapped_parts.find(part.data);
+  if (known != mapped_parts.end()) return known->second;
+  snapshot::Span& result = mapped_parts[part.data];
+  result = part;
+  // /proc/self/exe is the file this process runs, even when its path has been replaced.
+  int fd = open("/proc/self/exe", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return part;
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  uint64_t at = image_offset + static_cast<uint64_t>(part.data - kesh_builtin_image);
+  uint64_t start = at & ~(page - 1);
+  size_t lead = static_cast<size_t>(at - start);
+  void* mapped = mmap(nullptr, lead + part.size, PROT_READ, MAP_PRIVATE, fd,
+                      static_cast<off_t>(start));
+  close(fd);
+  if (mapped != MAP_FAILED)
+    result = snapshot::Span{static_cast<const uint8_t*>(mapped) + lead, part.size};
+  return result;
 }
 
 struct Images {
@@ -225,14 +293,14 @@ bool LoadStartupImages(const char* argv0, std::string* damaged_file) {
 bool UsingAppendedImages() { return Current().from_file; }
 
 EngineImages ImagesForEngine() {
-  snapshot::Span cache = Current().startup.self_hosted_cache();
+  snapshot::Span cache = OwnMapping(Current().startup.self_hosted_cache());
   snapshot::Span context = Current().context;
   return {JS::SelfHostedCache(cache.data, cache.size), JS::TranscodeRange(context.data, context.size)};
 }
 
 
 JSScript* InstantiateBuiltinScript(JSContext* cx, const char* name) {
-  snapshot::Span code = Current().startup.Script(name);
+  snapshot::Span code = OwnMapping(Current().startup.Script(name));
   RefPtr<JS::Stencil> stencil = DecodeCompiledCode(cx, JS::TranscodeRange(code.data, code.size));
   if (!stencil) return nullptr;
   JS::CompileOptions opts(cx);
