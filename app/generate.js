@@ -149,8 +149,8 @@ function generate(packed, options, report) {
                   path.basename(dist.housing, '.exe') + '.size']);
     return null;
   }
-  // The housing has the maker's startup image built in: the group names it by its words (made
-  // by the same build, with its CRC) instead of carrying a copy that every start would compare.
+  // The housing has the maker's startup image built in: the group names it by its words
+  // (the same build's, with its CRC) instead of carrying a copy that every start compares.
   var d = images.description;
   var group = Buffer.concat([housing].concat(imageParts(images.context, d.context.reservations),
                                              imageParts(new Buffer(0), d.startup.reservations)));

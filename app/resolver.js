@@ -68,9 +68,9 @@ Resolver.prototype.packageFolders = function(basedir) {
   var folders = [];
   var dir = path.resolve(basedir);
   for (;;) {
-    // `dir` is resolved: joining is appending, which every module's start can afford.
-    if (path.basename(dir) !== 'kesh_modules')
-      folders.push(dir + (dir.charAt(dir.length - 1) === path.sep ? '' : path.sep) + 'kesh_modules');
+    // `dir` is resolved, so appending is joining, and cheaper at every module's start.
+    var sep = dir.charAt(dir.length - 1) === path.sep ? '' : path.sep;
+    if (path.basename(dir) !== 'kesh_modules') folders.push(dir + sep + 'kesh_modules');
     var up = path.dirname(dir);
     if (up === dir) return folders;
     dir = up;
