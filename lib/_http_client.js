@@ -6,7 +6,6 @@
 
 var util = require('util');
 var net = require('net');
-var url = require('url');
 var EventEmitter = require('events');
 var HTTPParser = process.binding('http_parser').HTTPParser;
 var assert = require('assert').ok;
@@ -28,6 +27,12 @@ var Agent = require('_http_agent');
 var unsafePathExpression = /[\u0000-\u0020\u0100-\uffff]/;
 
 
+// Loaded by the first request: a process that only serves never needs it.
+var url = null;
+function urlModule() {
+  return url || (url = require('url'));
+}
+
 // (options or URL or string, [options], [cb])
 function ClientRequest(input, options, cb) {
   var self = this;
@@ -38,8 +43,8 @@ function ClientRequest(input, options, cb) {
     options = null;
   }
   if (typeof input === 'string') {
-    input = url.parse(input);
-  } else if (input instanceof url.URL) {
+    input = urlModule().parse(input);
+  } else if (input instanceof urlModule().URL) {
     input = url.urlToHttpOptions(input);
   } else {
     input = util._extend({}, input);
