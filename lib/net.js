@@ -244,11 +244,25 @@ function writeAfterFIN(chunk, encoding, cb) {
 exports.Socket = Socket;
 exports.Stream = Socket;
 
+// The first read that asks for data makes the stream's read method the socket's own: calls
+// then find it at once. That also tells whether anything reads the socket, without a field
+// of its own for an idle connection to keep.
 Socket.prototype.read = function(n) {
-  if (n !== 0 && !this._consuming)
-    this._consuming = true;
-  return stream.Readable.prototype.read.call(this, n);
+  if (n === 0)
+    return stream.Readable.prototype.read.call(this, n);
+
+  this.read = stream.Readable.prototype.read;
+  return this.read(n);
 };
+
+Object.defineProperty(Socket.prototype, '_consuming', {
+  configurable: true,
+  get: function() { return this.read !== Socket.prototype.read; },
+  set: function(value) {
+    Object.defineProperty(this, '_consuming',
+                          { value: value, writable: true, configurable: true, enumerable: true });
+  }
+});
 
 
 Socket.prototype.setTimeout = function(msecs, callback) {
@@ -510,7 +524,8 @@ Socket.prototype.__defineGetter__('localPort', function() {
 Socket.prototype.write = function(chunk, encoding, cb) {
   if (!util.isString(chunk) && !util.isBuffer(chunk))
     throw new TypeError('invalid data');
-  return stream.Duplex.prototype.write.apply(this, arguments);
+  // The arguments as parameters: passing the arguments object costs each write more.
+  return stream.Duplex.prototype.write.call(this, chunk, encoding, cb);
 };
 
 

@@ -13,6 +13,25 @@ function collect(stream) {
   return text;
 }
 
+// At exit, output nobody reads is let flow so that the pipe drains; output read with read()
+// stays for the reader.
+(function() {
+  var unread = cp.spawn('sh', ['-c', 'echo unread']);
+  var read = cp.spawn('sh', ['-c', 'echo kept']);
+  common.equal(read.stdout.read(), null);
+  unread.on('exit', common.mustCall(function() {
+    setTimeout(function() {
+      common.equal(unread.stdout._readableState.flowing, true);
+    }, 50);
+  }));
+  read.on('exit', common.mustCall(function() {
+    setTimeout(function() {
+      common.equal(read.stdout._readableState.flowing, null);
+      common.equal(String(read.stdout.read()), 'kept\n');
+    }, 50);
+  }));
+})();
+
 // Pipes in both directions; 'exit' comes first, 'close' once the output has ended.
 (function() {
   var child = cp.spawn('sh', ['-c', 'cat; echo err >&2; exit 5']);
