@@ -9,13 +9,24 @@ var runInThisContext = require('vm').runInThisContext;
 var runInNewContext = require('vm').runInNewContext;
 // Each wrapped file runs once: no script object, no cache of compiled text in memory.
 var runOnce = process.binding('contextify').runOnce;
-var assert = require('assert').ok;
 var path = require('path');
-var packageMap = require('_package_map');
+
+// Made at the first resolution, which a process that only evaluates a string never makes.
+var packageMap = null;
+function packageMaps() {
+  return packageMap || (packageMap = require('_package_map'));
+}
 
 // Reading, stat and realpath go straight to the binding: a require tree of many small
 // modules is dominated by them. The fs module is only asked for the error of a failed read.
-var fsBinding = process.binding('fs');
+var fsBindingObject = null;
+function fsBinding() {
+  return fsBindingObject || (fsBindingObject = process.binding('fs'));
+}
+
+function assert(ok, message) {
+  if (!ok) require('assert').ok(ok, message);
+}
 
 
 // Safe against objects whose own hasOwnProperty is something else.
@@ -65,7 +76,7 @@ Object.defineProperty(Module, '_debug', {
 
 // The text of a file, or an exception from the fs module saying why it cannot be read.
 function readFileUtf8(filename) {
-  var content = fsBinding.internalModuleReadFile(filename);
+  var content = fsBinding().internalModuleReadFile(filename);
   if (content === undefined)
     content = NativeModule.require('fs').readFileSync(filename, 'utf8');
   return content;
@@ -81,12 +92,12 @@ function readPackage(requestPath) {
   }
 
   var jsonPath = path.resolve(requestPath, 'package.json');
-  var json = fsBinding.internalModuleReadFile(jsonPath);
+  var json = fsBinding().internalModuleReadFile(jsonPath);
   if (json === undefined) {
     return packageCache[requestPath] = false;
   }
 
-  var pkg = packageMap.read(json, jsonPath);
+  var pkg = packageMaps().read(json, jsonPath);
   return packageCache[requestPath] = pkg;
 }
 
@@ -105,7 +116,7 @@ function tryPackage(requestPath, exts) {
 // package has no "exports" or leaves the request to its "main"; throws when they leave the
 // subpath out.
 function tryExports(dir, subpath, request) {
-  var file = packageMap.exportedFile(readPackage(dir), dir, subpath, request);
+  var file = packageMaps().exportedFile(readPackage(dir), dir, subpath, request);
   return file && (tryFile(file) || notFound(file));
 }
 
@@ -118,7 +129,7 @@ function notFound(request) {
 // A '#' name through the "imports" of the package that holds the requiring module.
 function resolveImport(request, parent) {
   var from = parent && parent.filename ? parent.filename : path.resolve('[eval]');
-  var found = packageMap.importTarget(request, path.dirname(from), from, readPackage);
+  var found = packageMaps().importTarget(request, path.dirname(from), from, readPackage);
   if (found.bare) return Module._resolveFilename(found.bare, parent);
   return tryFile(found.file) || notFound(found.file);
 }
@@ -127,8 +138,8 @@ function resolveImport(request, parent) {
 function tryFile(requestPath) {
   var cache = Module._realpathCache;
   if (hasOwnProperty(cache, requestPath))
-    return fsBinding.internalModuleStat(requestPath) === 0 && cache[requestPath];
-  var found = fsBinding.internalModuleFindFile(requestPath);
+    return fsBinding().internalModuleStat(requestPath) === 0 && cache[requestPath];
+  var found = fsBinding().internalModuleFindFile(requestPath);
   if (typeof found === 'string') return cache[requestPath] = found;
   // 0: a file whose real path the binding could not make; the fs module says why.
   return found === 0 && NativeModule.require('fs').realpathSync(requestPath, cache);
@@ -156,18 +167,18 @@ Module._findPath = function(request, paths) {
 
   var trailingSlash = request.charCodeAt(request.length - 1) === 47;  // '/'
 
-  var cacheKey = JSON.stringify({request: request, paths: paths, importing: packageMap.importing()});
+  var cacheKey = JSON.stringify({request: request, paths: paths, importing: packageMaps().importing()});
   if (Module._pathCache[cacheKey]) {
     return Module._pathCache[cacheKey];
   }
 
-  var named = packageMap.splitRequest(request);
+  var named = packageMaps().splitRequest(request);
   // A package name without '..' looks only inside each search folder: one stat tells that a
   // folder is missing (most kesh_modules up the tree are) instead of a dozen failed probes.
   var inside = named && request.indexOf('..') === -1;
 
   for (var i = 0, PL = paths.length; i < PL; i++) {
-    if (inside && fsBinding.internalModuleStat(paths[i]) !== 1) continue;
+    if (inside && fsBinding().internalModuleStat(paths[i]) !== 1) continue;
     var basePath = path.resolve(paths[i], request);
     var filename = named && tryExports(path.resolve(paths[i], named[0]), named[1], request);
 
