@@ -70,7 +70,8 @@ session([
     'break in ' + script + ':13\n',
     ' 12 try {\n>13   fail(\'caught\');\n 14 } catch (e) {\n',
     'break in ' + script + ':10\n',
-    '* 1: ' + script + '\n',
+    // Ids count every script compiled since the agent started, built-in modules loaded later too.
+    new RegExp('\\* \\d+: ' + script.replace(/[.\/]/g, '\\$&') + '\n'),
     process.versions.v8 + '\n',
     'No breakpoints\n',
     'SyntaxError: ',
@@ -80,9 +81,17 @@ session([
   ];
   var at = 0;
   expected.forEach(function(text) {
-    var found = out.indexOf(text, at);
-    common.ok(found !== -1, 'expected ' + JSON.stringify(text) + ' after offset ' + at + ' in:\n' + out);
-    at = found + text.length;
+    var found, length;
+    if (text instanceof RegExp) {
+      var match = text.exec(out.slice(at));
+      found = match ? at + match.index : -1;
+      length = match ? match[0].length : 0;
+    } else {
+      found = out.indexOf(text, at);
+      length = text.length;
+    }
+    common.ok(found !== -1, 'expected ' + String(text) + ' after offset ' + at + ' in:\n' + out);
+    at = found + length;
   });
 });
 
