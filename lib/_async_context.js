@@ -112,13 +112,12 @@ exports.removeHook = function(hook) {
   setPromiseHooks();
 };
 
-
 // Promises. The engine reports no promise being made at a cost every process can pay, so a
 // promise job runs in the context it was queued in, unless its promise is in promiseContexts:
 // the promise a run's callback returns, and an async function's promise, which each of its jobs
-// updates. While hooks listen, the engine's debugger reports every
-// promise as it is made, each a resource of type PROMISE, and `then` is replaced to name the
-// parent; both slow every promise, so only then.
+// updates. While hooks listen, the engine's debugger reports every promise as it is made, each
+// a resource of type PROMISE, and `then` is replaced to name the parent; both slow every
+// promise, so only then.
 var promiseContexts = new WeakMap();
 var nativeThen = Promise.prototype.then;
 var hooked = false;  // promise hooks are on
@@ -135,8 +134,8 @@ function then(onFulfilled, onRejected) {
 }
 
 // A promise that a run's callback returns, and what awaits in it, goes on in the run's context.
-exports.keepContext = function(promise, context) {
-  if (!hooked && !promiseContexts.has(promise)) promiseContexts.set(promise, context);
+exports.keepContext = function(promise, runContext) {
+  if (!hooked && !promiseContexts.has(promise)) promiseContexts.set(promise, runContext);
 };
 
 // Heard from the debugger, where no exception may leave: a hook's throw is uncaught on the
@@ -149,8 +148,8 @@ function promiseInit(promise) {
   var trigger = parent === undefined ? undefined : promiseContexts.get(parent);
   inPromiseInit = true;
   try {
-    promiseContexts.set(promise,
-        resource('PROMISE', promise, trigger === undefined ? undefined : trigger.asyncId));
+    promiseContexts.set(promise, resource('PROMISE', promise,
+                                          trigger === undefined ? undefined : trigger.asyncId));
   } catch (err) {
     process.nextTick(function() { throw err; });
   } finally {
@@ -159,12 +158,12 @@ function promiseInit(promise) {
 }
 
 function promiseSettled(promise) {
-  var context = promiseContexts.get(promise);
-  if (context === undefined) return;
+  var settled = promiseContexts.get(promise);
+  if (settled === undefined) return;
   try {
     for (var i = 0; i < hooks.length; i++) {
       var hook = hooks[i];
-      if (hook.promiseResolve && context.asyncId > hook._since) hook.promiseResolve(context.asyncId);
+      if (hook.promiseResolve && settled.asyncId > hook._since) hook.promiseResolve(settled.asyncId);
     }
   } catch (err) {
     process.nextTick(function() { throw err; });
@@ -172,14 +171,15 @@ function promiseSettled(promise) {
 }
 
 // Returns the context the job ended in: where an async function goes on after its await.
-function runPromiseJob(job, context) {
-  var previous = exports.enter(context);
+function runPromiseJob(job, jobContext) {
+  var previous = exports.enter(jobContext);
   job();
   var end = state[0];
-  exports.leave(context, previous);
+  exports.leave(jobContext, previous);
   return end;
 }
 
+// Called whenever the enabled hooks change.
 function setPromiseHooks() {
   var on = hooks.length !== 0;
   var resolve = hooks.some(function(hook) { return hook.promiseResolve; });

@@ -1,6 +1,7 @@
 // The runtime's HTTP server of the benchmark: `hello` answers every request with a short text,
 // `hello-als` the same inside an AsyncLocalStorage run of its own, `json` parses a JSON request
-// body and answers with a small JSON text. Prints its port.
+// body and answers with a small JSON text. Prints its port. With a count as second argument it
+// stops listening after that many requests, so that it ends with its last connection.
 'use strict';
 var http = require('http');
 
@@ -32,7 +33,16 @@ function onHelloInStore(req, res) {
   als.run(++requests, onHello, req, res);
 }
 
-var server = http.createServer(mode === 'json' ? onJson : als ? onHelloInStore : onHello);
+var handler = mode === 'json' ? onJson : als ? onHelloInStore : onHello;
+var limit = +process.argv[3] || 0;
+var served = 0;
+
+function counted(req, res) {
+  handler(req, res);
+  if (++served === limit) server.close();
+}
+
+var server = http.createServer(limit ? counted : handler);
 server.listen(0, '127.0.0.1', function() {
   console.log(server.address().port);
 });
