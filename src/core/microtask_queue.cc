@@ -135,11 +135,12 @@ bool MicrotaskQueue::SetPromiseHooks(JSContext* cx, JS::HandleObject global,
   return watch_.SetHooks(cx, global, init, settled);
 }
 
-// Runs job i in its context; an await's job leaves its async function the context it ended in.
+// Runs job i in its context, once async context is in use; an await's job leaves its async
+// function the context it ended in.
 void MicrotaskQueue::RunJob(JSContext* cx, size_t i) {
   JS::RootedObject job(cx, queue_[i]);
   JSAutoRealm ar(cx, job);
-  JS::RootedValue rval(cx), context(cx, JS::ObjectOrNullValue(holder_.get() ? contexts_[i].get() : nullptr));
+  JS::RootedValue rval(cx), context(cx, JS::ObjectOrNullValue(contexts_[i]));
   running_ = i;
   bool ok;
   bool runner = job_runner_ && context.isObject();
@@ -181,7 +182,18 @@ void MicrotaskQueue::Drain(JSContext* cx) {
   draining_ = true;
   JS::RootedValue outer(cx);
   if (holder_ && !JS_GetElement(cx, holder_, 0, &outer)) TriggerUncaughtException(cx);
-  for (size_t i = 0; i < queue_.length(); i++) RunJob(cx, i);  // jobs may queue more jobs
+  JS::RootedObject job(cx);
+  JS::RootedValue rval(cx);
+  for (size_t i = 0; i < queue_.length(); i++) {  // jobs may queue more jobs
+    if (holder_) {
+      RunJob(cx, i);
+      continue;
+    }
+    job = queue_[i];
+    JSAutoRealm ar(cx, job);
+    if (!JS::Call(cx, JS::UndefinedHandleValue, job, JS::HandleValueArray::empty(), &rval))
+      TriggerUncaughtException(cx);
+  }
   if (holder_ && !JS_SetElement(cx, holder_, 0, outer)) TriggerUncaughtException(cx);
   queue_.clear();
   contexts_.clear();
