@@ -71,11 +71,12 @@ function destroy(asyncId) {
 exports.destroy = destroy;
 
 // The last callback of a script resource is over. Its end reaches the hooks with the native
-// ones, in one batch after the running callback.
+// ones, in one batch after the running callback. An end heard by no hook needs no mark: a hook
+// enabled later hears nothing of what was made before it.
 exports.ended = function(context) {
-  if (context.destroyed) return;
+  if (flags[1] === 0 || context.destroyed) return;
   context.destroyed = true;
-  if (flags[1] !== 0) binding.queueDestroy(context.asyncId);
+  binding.queueDestroy(context.asyncId);
 };
 
 function destroyBatch(ids) {
