@@ -119,48 +119,14 @@ function forbiddenDomainCodePoint(c) {
   return forbiddenHostCodePoint(c) || c <= 0x1F || c === 0x25 || c === 0x7F;
 }
 
-// Code points that IDNA's mapping drops, and some it never lets through: replacement
-// characters, non-characters and C1 controls.
-var IGNORED = /[\u00AD\u034F\u180B-\u180D\u200B\u2060\uFE00-\uFE0F\uFEFF]/g;
-var DISALLOWED = /[\u0080-\u009F\uFDD0-\uFDEF\uFFFD\uFFFE\uFFFF]/;
+var idna = null;
 
-// IDNA's mapping, as far as Unicode normalisation gives it: compatibility forms and case.
-function idnaMap(s) {
-  return s.replace(IGNORED, '').normalize('NFKC').toLowerCase().normalize('NFC');
-}
-
-// A domain's ASCII form: IDNA mapping (case folding and compatibility forms), then Punycode
-// for each label that needs it; null when a label is not valid.
-function domainToASCII(domain, beStrict) {
-  var mapped = idnaMap(domain);
-  if (DISALLOWED.test(mapped)) return null;
-  var labels = mapped.split(/[.\u3002\uFF0E\uFF61]/);
-  for (var i = 0; i < labels.length; i++) {
-    var label = labels[i];
-    if (/^xn--/.test(label)) {
-      var decoded;
-      try {
-        decoded = punycode.decode(label.slice(4));
-      } catch (e) {
-        return null;
-      }
-      // A label already encoded must hold what the mapping keeps as it is.
-      if (decoded === '' || /^[\x00-\x7F]*$/.test(decoded) || idnaMap(decoded) !== decoded ||
-          DISALLOWED.test(decoded))
-        return null;
-    } else if (/[^\x00-\x7F]/.test(label)) {
-      if (/^.{2}--/.test(label) || /^[\u0300-\u036F]/.test(label)) return null;
-      try {
-        labels[i] = 'xn--' + punycode.encode(label);
-      } catch (e) {
-        return null;
-      }
-    } else if (/^..--/.test(label) && !/^xn--/.test(label) && beStrict) {
-      return null;
-    }
-  }
-  var result = labels.join('.');
-  return result;
+// A domain's ASCII form; null when it is not a valid domain name. A plain ASCII name without a
+// Punycode label needs only lower-casing, so the IDNA table loads only for the others.
+function domainToASCII(domain) {
+  if (!/[^\x00-\x7F]|(?:^|\.)xn--/i.test(domain)) return domain.toLowerCase();
+  if (idna === null) idna = require('_idna');
+  return idna.toASCII(domain);
 }
 
 function endsInANumber(input) {
@@ -340,7 +306,7 @@ function parseHost(input, isOpaque) {
     return percentEncodeString(input, inC0Control, false);
   }
   var domain = percentDecode(input);
-  var ascii = domainToASCII(domain, false);
+  var ascii = domainToASCII(domain);
   if (ascii === null || ascii === '') return null;
   for (i = 0; i < ascii.length; i++) {
     if (forbiddenDomainCodePoint(ascii.charCodeAt(i))) return null;

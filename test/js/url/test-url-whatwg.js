@@ -30,6 +30,47 @@ common.equal(url.domainToASCII('español.com'), 'xn--espaol-zwa.com');
 common.equal(url.domainToUnicode('xn--espaol-zwa.com'), 'español.com');
 common.equal(url.domainToASCII('xn--iñvalid.com'), '');
 
+// What URLs take of IDNA: hyphens anywhere, ASCII symbols and their compatibility forms, the
+// sharp s kept; joiners only where the script needs them, no leading mark, the right-to-left
+// rules on every label of a name with a right-to-left one, no Punycode that decodes to ASCII.
+[
+  ['a_b.Example', 'a_b.example'],
+  ['\uFF41\uFF3F\uFF42.com', 'a_b.com'],
+  ['fa\u00DF.de', 'xn--fa-hia.de'],
+  ['-b\u00FCcher-.de', 'xn---bcher--o2a.de'],
+  ['ab--\u00FC.de', 'xn--ab---3ra.de'],
+  ['\uFF58\uFF4E\uFF0D\uFF0D\uFF4C\uFF53\uFF18\uFF48.la', 'xn--ls8h.la'],
+  ['\u0915\u094D\u200D\u0937.de', 'xn--11b2ezcw70k.de'],
+  ['\u0628\u200C\u0628.com', 'xn--ngba799q.com'],
+  ['\u05D01.com', 'xn--1-zhc.com'],
+  ['\u0627\u0644\u0639\u0631\u0628\u064A\u0629.\u0645\u0635\u0631',
+   'xn--mgbcd4a2b0d2b.xn--wgbh1c'],
+  ['a\u200Db.de', ''],
+  ['a\u200C.com', ''],
+  ['\u0301a.de', ''],
+  ['1.\u05D0', ''],
+  ['\u05D0a.com', ''],
+  ['a\uFFFDb.de', ''],
+  ['a.xn--.b', ''],
+  ['xn--abc-.de', '']
+].forEach(function(c) {
+  common.equal(url.domainToASCII(c[0]), c[1], c[0]);
+  var host;
+  try {
+    host = new URL('http://' + c[0] + '/').hostname;
+  } catch (e) {
+    host = '';
+  }
+  common.equal(host, c[1], c[0] + ' in a URL');
+});
+
+// Plain ASCII hosts never load the IDNA table.
+var loaded = require('child_process').execFileSync(process.execPath, ['-e',
+  'new URL("http://Example.COM/"); var before = process.moduleLoadList.indexOf(' +
+  '"NativeModule _idna_table"); new URL("http://b\u00FCcher.de/"); console.log(before, ' +
+  'process.moduleLoadList.indexOf("NativeModule _idna_table") > 0)']).toString();
+common.equal(loaded, '-1 true\n');
+
 // Search params and the query change each other.
 var u = new URL('https://example.org/p?a=1&b=2&a=3');
 var params = u.searchParams;
