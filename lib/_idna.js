@@ -73,16 +73,6 @@ function props(c) { return propValues[rangeOf(propStarts, c)]; }
 function bidiClass(c) { return props(c) & 15; }
 function joiningType(c) { return props(c) >> 4 & 7; }
 
-function codePoints(s) {
-  var out = [];
-  for (var i = 0; i < s.length; i++) {
-    var c = s.codePointAt(i);
-    if (c > 0xFFFF) i++;
-    out.push(c);
-  }
-  return out;
-}
-
 // The domain mapped code point by code point; null when it holds a disallowed one.
 function map(domain) {
   var out = '';
@@ -185,7 +175,7 @@ function toASCII(domain) {
       if (!/[^\x00-\x7F]/.test(label)) return null;
       labels[i] = label;
     }
-    var cps = points[i] = codePoints(label);
+    var cps = points[i] = punycode.ucs2.decode(label);
     if (!labelValid(label, cps)) return null;
     rtl = rtl || hasRtl(cps);
   }
