@@ -64,11 +64,11 @@ common.equal(url.domainToASCII('xn--iñvalid.com'), '');
   common.equal(host, c[1], c[0] + ' in a URL');
 });
 
-// Plain ASCII hosts never load the IDNA table.
+// Plain ASCII hosts never load the IDNA code and its table.
 var loaded = require('child_process').execFileSync(process.execPath, ['-e',
   'new URL("http://Example.COM/"); var before = process.moduleLoadList.indexOf(' +
-  '"NativeModule _idna_table"); new URL("http://b\u00FCcher.de/"); console.log(before, ' +
-  'process.moduleLoadList.indexOf("NativeModule _idna_table") > 0)']).toString();
+  '"NativeModule _idna"); new URL("http://b\u00FCcher.de/"); console.log(before, ' +
+  'process.moduleLoadList.indexOf("NativeModule _idna") > 0)']).toString();
 common.equal(loaded, '-1 true\n');
 
 // Search params and the query change each other.
