@@ -3,6 +3,7 @@
 #include "buffer/buffer.h"
 
 #include <js/ArrayBuffer.h>
+#include <js/GCAPI.h>
 #include <js/experimental/TypedData.h>
 
 #include <cstdlib>
@@ -82,13 +83,35 @@ JSObject* Copy(Environment* env, const char* data, size_t length) {
   return Wrap(env, copy, length);
 }
 
+namespace {
+
+constexpr size_t kPoolBlock = 64 * 1024;
+// Pool blocks outlive the young collections that free the small reads they hold, and a busy
+// server made tens of megabytes of them between two full collections. A full collection once
+// the blocks made since the last one outgrow the collected heap (and 8 MB) costs a few
+// instructions per read, and the same share of the work whatever the heap's size.
+constexpr size_t kPoolBytesPerCollection = 8 << 20;
+thread_local size_t pool_bytes_since_collection = 0;
+
+void CountPoolBlock(JSContext* cx) {
+  pool_bytes_since_collection += kPoolBlock;
+  if (pool_bytes_since_collection < kPoolBytesPerCollection ||
+      pool_bytes_since_collection < JS_GetGCParameter(cx, JSGC_BYTES))
+    return;
+  pool_bytes_since_collection = 0;
+  JS::PrepareForFullGC(cx);
+  JS::NonIncrementalGC(cx, JS::GCOptions::Normal, JS::GCReason::TOO_MUCH_MALLOC);
+}
+
+}  // namespace
+
 JSObject* CopyPooled(Environment* env, const char* data, size_t length) {
-  constexpr size_t kPoolBlock = 64 * 1024;
   CHECK(length <= kMaxPooledCopy);
   JSContext* cx = env->cx();
   JS::RootedObject block(cx, env->buffer_pool_block());
   size_t offset = env->buffer_pool_offset();
   if (!block || kPoolBlock - offset < length) {
+    CountPoolBlock(cx);
     char* bytes;
     if (!smalloc::Allocate(cx, kPoolBlock, &bytes)) return nullptr;
     block = JS::NewArrayBufferWithContents(cx, kPoolBlock, bytes);
