@@ -127,17 +127,20 @@ bool MetadataHook(JSContext* cx, JS::HandleValue priv, JS::HandleObject meta) {
   return JS::Call(cx, JS::UndefinedHandleValue, fn, args, &ignored);
 }
 
-enum ImportSlot { kImportPriv, kImportRequest, kImportPromise };
+// What the job of an import() needs. A function keeps only two values of its own, so they are
+// held by an object in its first one.
+enum ImportSlot { kImportPriv, kImportRequest, kImportPromise, kImportSlotCount };
+const JSClass kImportClass = {"ImportJob", JSCLASS_HAS_RESERVED_SLOTS(kImportSlotCount)};
 
 // The job that finishes an import(): the loader loads and links the module, the engine runs it,
 // and the promise of import() settles with its namespace or the error. The engine wants this
 // done after its hook returned, as a job of its own.
 bool FinishImport(JSContext* cx, unsigned argc, JS::Value* vp) {
   JS::CallArgs args = JS::CallArgsFromVp(argc, vp);
-  JSObject* self = &args.callee();
-  JS::RootedValue priv(cx, js::GetFunctionNativeReserved(self, kImportPriv));
-  JS::RootedObject request(cx, &js::GetFunctionNativeReserved(self, kImportRequest).toObject());
-  JS::RootedObject promise(cx, &js::GetFunctionNativeReserved(self, kImportPromise).toObject());
+  JSObject* state = &js::GetFunctionNativeReserved(&args.callee(), 0).toObject();
+  JS::RootedValue priv(cx, JS::GetReservedSlot(state, kImportPriv));
+  JS::RootedObject request(cx, &JS::GetReservedSlot(state, kImportRequest).toObject());
+  JS::RootedObject promise(cx, &JS::GetReservedSlot(state, kImportPromise).toObject());
   args.rval().setUndefined();
   JS::RootedString specifier(cx, JS::GetModuleRequestSpecifier(cx, request));
   ModuleHooks* hooks = Environment::GetCurrent(cx)->part<ModuleHooks>();
@@ -169,9 +172,12 @@ bool DynamicImportHook(JSContext* cx, JS::HandleValue priv, JS::HandleObject req
   JSFunction* fn = js::NewFunctionWithReserved(cx, FinishImport, 0, 0, "import");
   if (!fn) return false;
   JS::RootedObject job(cx, JS_GetFunctionObject(fn));
-  js::SetFunctionNativeReserved(job, kImportPriv, priv);
-  js::SetFunctionNativeReserved(job, kImportRequest, JS::ObjectValue(*request));
-  js::SetFunctionNativeReserved(job, kImportPromise, JS::ObjectValue(*promise));
+  JSObject* state = JS_NewObject(cx, &kImportClass);
+  if (!state) return false;
+  JS::SetReservedSlot(state, kImportPriv, priv);
+  JS::SetReservedSlot(state, kImportRequest, JS::ObjectValue(*request));
+  JS::SetReservedSlot(state, kImportPromise, JS::ObjectValue(*promise));
+  js::SetFunctionNativeReserved(job, 0, JS::ObjectValue(*state));
   return Environment::GetCurrent(cx)->microtasks()->enqueuePromiseJob(cx, nullptr, job, nullptr,
                                                                      nullptr);
 }
