@@ -79,7 +79,7 @@ struct ExternalBlock {
 
 class ReleaseQueue {
  public:
-  void Start(uv_loop_t* loop, JSObject* ledger) {
+  void Start(uv_loop_t* loop) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
     uv_async_init(loop, &async_, [](uv_async_t* handle) {
@@ -87,7 +87,6 @@ class ReleaseQueue {
     });
     async_.data = this;
     uv_unref(reinterpret_cast<uv_handle_t*>(&async_));
-    ledger_ = ledger;
     started_ = true;
   }
 
@@ -100,10 +99,11 @@ class ReleaseQueue {
     uv_async_send(&async_);
   }
 
-  // Reports the block to the collector, on the ledger (the main environment's global).
+  // Reports the block to the collector, on the ledger: the main environment's global, asked for
+  // at each use, since a compacting collection may move it.
   bool Account(size_t length) {
-    if (!ledger_ || !runtime().env) return false;
-    JS::AddAssociatedMemory(ledger_, length, JS::MemoryUse::Embedding1);
+    if (!runtime().env) return false;
+    JS::AddAssociatedMemory(runtime().env->global(), length, JS::MemoryUse::Embedding1);
     return true;
   }
 
@@ -116,7 +116,8 @@ class ReleaseQueue {
     }
     for (ExternalBlock* block : blocks) {
       if (block->accounted && runtime().env)
-        JS::RemoveAssociatedMemory(ledger_, block->length, JS::MemoryUse::Embedding1);
+        JS::RemoveAssociatedMemory(runtime().env->global(), block->length,
+                                   JS::MemoryUse::Embedding1);
       block->callback(block->data, block->hint);
       delete block;
     }
@@ -126,7 +127,6 @@ class ReleaseQueue {
   std::mutex mutex_;
   std::vector<ExternalBlock*> pending_;
   uv_async_t async_;
-  JSObject* ledger_ = nullptr;  // the main global, alive as long as runtime().env is set
   bool started_ = false;
 };
 
@@ -376,7 +376,7 @@ JSObject* AllocExternal(Environment* env, char* data, size_t length, uint32_t ty
   CHECK(info != nullptr && length <= kMaxLength && length % info->size == 0);
   Environment* main_env = runtime().env ? runtime().env : env;
   ReleaseQueue& queue = release_queue();
-  queue.Start(main_env->event_loop(), main_env->global());
+  queue.Start(main_env->event_loop());
   // The loop may not turn while script keeps allocating.
   queue.Drain();
   env->set_using_smalloc_alloc_cb(true);
