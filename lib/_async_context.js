@@ -113,86 +113,22 @@ exports.removeHook = function(hook) {
   setPromiseHooks();
 };
 
-// Promises. The engine reports no promise being made at a cost every process can pay, so a
-// promise job runs in the context it was queued in, unless its promise is in promiseContexts:
-// the promise a run's callback returns, and an async function's promise, which each of its jobs
-// updates. While hooks listen, the engine's debugger reports every promise as it is made, each
-// a resource of type PROMISE, and `then` is replaced to name the parent; both slow every
-// promise, so only then.
-var promiseContexts = new WeakMap();
-var nativeThen = Promise.prototype.then;
-var hooked = false;  // promise hooks are on
-var thenParent;  // the promise whose `then` makes a promise now
-var inPromiseInit = false;
-
-function then(onFulfilled, onRejected) {
-  thenParent = this;
-  try {
-    return nativeThen.call(this, onFulfilled, onRejected);
-  } finally {
-    thenParent = undefined;
-  }
+// The promise side, loaded once async context is in use; `then` as it was at start, which
+// promise hooks wrap.
+exports._nativeThen = Promise.prototype.then;
+var promises = null;
+function promiseSide() {
+  return promises || (promises = require('_async_promises'));
 }
 
 // A promise that a run's callback returns, and what awaits in it, goes on in the run's context.
 exports.keepContext = function(promise, runContext) {
-  if (!hooked && !promiseContexts.has(promise)) promiseContexts.set(promise, runContext);
+  promiseSide().keepContext(promise, runContext);
 };
 
-// Heard from the debugger, where no exception may leave: a hook's throw is uncaught on the
-// next tick.
-function promiseInit(promise) {
-  var parent = thenParent;
-  thenParent = undefined;
-  // A promise made by an init hook is the hook's own business.
-  if (inPromiseInit) return;
-  var trigger = parent === undefined ? undefined : promiseContexts.get(parent);
-  inPromiseInit = true;
-  try {
-    promiseContexts.set(promise, resource('PROMISE', promise,
-                                          trigger === undefined ? undefined : trigger.asyncId));
-  } catch (err) {
-    process.nextTick(function() { throw err; });
-  } finally {
-    inPromiseInit = false;
-  }
-}
-
-function promiseSettled(promise) {
-  var settled = promiseContexts.get(promise);
-  if (settled === undefined) return;
-  try {
-    for (var i = 0; i < hooks.length; i++) {
-      var hook = hooks[i];
-      if (hook.promiseResolve && settled.asyncId > hook._since) hook.promiseResolve(settled.asyncId);
-    }
-  } catch (err) {
-    process.nextTick(function() { throw err; });
-  }
-}
-
-// Returns the context the job ended in: where an async function goes on after its await.
-function runPromiseJob(job, jobContext) {
-  var previous = exports.enter(jobContext);
-  job();
-  var end = state[0];
-  exports.leave(jobContext, previous);
-  return end;
-}
-
-// Called whenever the enabled hooks change.
 function setPromiseHooks() {
-  var on = hooks.length !== 0;
-  var resolve = hooks.some(function(hook) { return hook.promiseResolve; });
-  if (!on && !hooked) return;
-  hooked = on;
-  binding.setPromiseHooks(on ? promiseInit : null, resolve ? promiseSettled : null,
-                          on ? runPromiseJob : null);
-  Object.defineProperty(Promise.prototype, 'then', {
-    value: on ? then : nativeThen, writable: true, configurable: true, enumerable: false
-  });
+  promiseSide().setHooks(hooks);
 }
-
 
 // From now on every new native wrapper, timer, immediate, tick and promise job carries the
 // context it was made in.
@@ -219,6 +155,6 @@ function enable() {
   });
   flags[0] = 1;
   binding.setDestroyHook(destroyBatch);
-  binding.trackPromiseContext(state, promiseContexts);
+  binding.trackPromiseContext(state, promiseSide().contexts);
 }
 exports.enable = enable;
