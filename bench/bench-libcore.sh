@@ -11,12 +11,18 @@ trap 'rm -f "$bundle"' EXIT
 # A minimal module system over the pure-script modules, then the cases.
 {
   echo 'var __sources = {};'
-  for m in util events punycode querystring url; do
+  for m in util events punycode querystring _whatwg_url url; do
     echo "__sources['$m'] = function(exports, require, module) {"
     cat "$lib/$m.js"
     echo '};'
   done
   cat <<'JS'
+// What the modules ask of the process here: inspection asks the value-state binding of every
+// object whether it is a proxy, which a plain object never is.
+var process = {
+  env: {}, platform: 'linux',
+  binding: function() { return { proxyTarget: function() {}, promiseState: function() {} }; }
+};
 var __cache = {};
 function require(id) {
   if (__cache[id]) return __cache[id].exports;

@@ -33,3 +33,4 @@ for direction in down up; do
   pair=$(best pair "$port" "$bytes" "$direction")
   echo "$direction: TLS socket $socket, secure pair $pair: $(ratio "$pair" "$socket")x"
 done
+stop_server

@@ -185,15 +185,19 @@ function stylizeNoColor(str) {
 
 var noColorCtx = { stylize: stylizeNoColor, maxStringLength: Infinity };
 
-// Promise states and proxy targets, which no script can read.
-var valueState = process.binding('value_state');
+// Promise states and proxy targets, which no script can read; the binding is taken at the
+// first inspection that needs it, so that the module loads where there is no process.
+var valueStateBinding = null;
+function valueState() {
+  return valueStateBinding || (valueStateBinding = process.binding('value_state'));
+}
 var PROMISE_PENDING = 0, PROMISE_REJECTED = 2;
 
 function formatValue(ctx, value, recurseTimes) {
   // A proxy shows as its target, without running its traps.
   if (value !== null && (typeof value === 'object' || typeof value === 'function')) {
     var target;
-    while ((target = valueState.proxyTarget(value)) !== undefined) {
+    while ((target = valueState().proxyTarget(value)) !== undefined) {
       if (target === null)
         return ctx.stylize('<Revoked Proxy>', 'special');
       value = target;
@@ -459,7 +463,7 @@ function enumerableSymbols(value) {
 function collectionKind(value, tag) {
   if (ArrayBuffer.isView(value) && tag !== '[object DataView]')
     return 'typed';
-  if (tag === '[object Promise]' && valueState.promiseState(value) !== undefined)
+  if (tag === '[object Promise]' && valueState().promiseState(value) !== undefined)
     return 'promise';
   if ((tag === '[object WeakMap]' && isCollection(value, WeakMap)) ||
       (tag === '[object WeakSet]' && isCollection(value, WeakSet)))
@@ -552,7 +556,7 @@ function formatCollection(ctx, value, recurseTimes, visibleKeys, keys, kind) {
   } else if (kind === 'weak') {
     output.push(ctx.stylize('<items unknown>', 'special'));
   } else {
-    var state = valueState.promiseState(value);
+    var state = valueState().promiseState(value);
     if (state[0] === PROMISE_PENDING)
       output.push(ctx.stylize('<pending>', 'special'));
     else
