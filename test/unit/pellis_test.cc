@@ -216,8 +216,12 @@ TEST_F(Pellis, PackageMapsResolveAsFromSource) {
 // axios, whose main file is an ES module, through the CommonJS build its "exports" map names
 // for require, from the Debian package; a local server answers it.
 TEST_F(Pellis, PackagedAxiosReachesALocalServer) {
-  fs::path axios = fs::path(JS_PACKAGES) / "usr/share/nodejs/axios";
-  if (!fs::exists(axios / "package.json")) GTEST_SKIP() << "no Debian JavaScript packages in " << JS_PACKAGES;
+  // Debian keeps its JavaScript libraries in a folder of their own under usr/share.
+  fs::path axios;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(fs::path(JS_PACKAGES) / "usr/share", ec))
+    if (fs::exists(entry.path() / "axios/package.json")) axios = entry.path() / "axios";
+  if (axios.empty()) GTEST_SKIP() << "no Debian JavaScript packages in " << JS_PACKAGES;
   fs::path project = dir_ / "project";
   WriteText(project / "main.js", ReadText(kFixtures + "axios/main.js"));
   fs::create_directories(project / "kesh_modules");

@@ -5,7 +5,17 @@ var fs = require('fs');
 var path = require('path');
 
 var root = process.env.KESH_JS_PACKAGES;
-var dir = root && path.join(root, 'usr', 'share', 'nodejs');
+var share = root && path.join(root, 'usr', 'share');
+
+// Debian keeps its JavaScript libraries in a folder of their own under usr/share.
+function libraryFolder() {
+  if (!share || !fs.existsSync(share)) return null;
+  var names = fs.readdirSync(share).filter(function(name) {
+    return fs.existsSync(path.join(share, name, 'express', 'package.json'));
+  });
+  return names.length ? path.join(share, names[0]) : null;
+}
+var dir = libraryFolder();
 
 if (!dir || !fs.existsSync(dir)) {
   console.log('skipped: no Debian JavaScript packages in ' + (root || '(KESH_JS_PACKAGES unset)') +
